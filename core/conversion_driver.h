@@ -1,0 +1,55 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/conversion_status.h"
+#include "core/fixed_text.h"
+#include "core/format_table.h"
+#include "core/powder_pattern.h"
+
+namespace kavit {
+
+struct Session;
+
+// What the driver shows and asks through the main dialog and the result dialogs.
+class DriverDialogs {
+ public:
+  virtual ~DriverDialogs() = default;
+  virtual FormatIndex inputListSelection() = 0;
+  virtual FormatIndex outputListSelection() = 0;
+  virtual void showParameters() = 0;
+  virtual void showFailure(std::string_view message) = 0;
+  virtual void showSuccess() = 0;
+  virtual void resetMainDialog() = 0;
+};
+
+// The failure message of a status, as the driver shows it: 100 characters, blank-padded.
+FixedText<100> BuildStatusMessage(ConversionStatus status, CodecMode mode,
+                                  const PowderPattern& pattern);
+
+// When any of the first pointCount intensities lies below 0.001, adds 0.001 to all of them once,
+// so that programs which take logarithms or weights of the counts never meet a zero.
+void IntensityFloor(PowderPattern& pattern);
+
+// The action behind Convert: read the input with its codec, show the scan, apply the intensity
+// floor, write the output with its codec, report the outcome and reset the main dialog.
+class ConversionDriver {
+ public:
+  // codecs[i] handles FormatIndex i (entry 0 unused).
+  ConversionDriver(Session& session, std::span<const Codec> codecs, DriverDialogs& dialogs)
+      : session_(session), codecs_(codecs), dialogs_(dialogs) {}
+
+  void convert();
+  std::string_view statusMessage() const { return statusMessage_.view(); }
+
+ private:
+  ConversionStatus runCodec(FormatIndex format, CodecMode mode);
+
+  Session& session_;
+  std::span<const Codec> codecs_;
+  DriverDialogs& dialogs_;
+  FixedText<100> statusMessage_;
+};
+
+}  // namespace kavit

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavit {
+
+// The outcome of every record read or write.
+enum class IoOutcome {
+  done,
+  endOfFile,        // a read needed a record and there was none
+  conversionError,  // a bad character in a numeric field, output too long, or an I/O failure
+};
+
+// Where records come from: a file channel, or one text in memory.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // The next record, without its line end. The view stays valid until the next call.
+  virtual IoOutcome nextRecord(std::string_view& record) = 0;
+};
+
+// Where records go.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual IoOutcome putRecord(std::string_view record) = 0;
+  // A data file refuses a record in which a number did not fit its field (the write ends with a
+  // conversion error and the record is not written); a text in memory shows the asterisks.
+  virtual bool refusesOverflow() const = 0;
+};
+
+// A fixed-length text read as a file of exactly one record.
+class MemoryRecordSource final : public RecordSource {
+ public:
+  explicit MemoryRecordSource(std::string_view text) : text_(text) {}
+  IoOutcome nextRecord(std::string_view& record) override {
+    if (consumed_) return IoOutcome::endOfFile;
+    consumed_ = true;
+    record = text_;
+    return IoOutcome::done;
+  }
+
+ private:
+  std::string_view text_;
+  bool consumed_ = false;
+};
+
+// A fixed-length text written as a file of exactly one record: the record is copied in and the
+// rest blank-filled; a record longer than the text, or a second record, is a conversion error.
+class MemoryRecordSink final : public RecordSink {
+ public:
+  explicit MemoryRecordSink(std::span<char> text) : text_(text) {}
+  IoOutcome putRecord(std::string_view record) override;
+  bool refusesOverflow() const override { return false; }
+
+ private:
+  std::span<char> text_;
+  bool written_ = false;
+};
+
+// Several records held in memory, read in order; used by tests.
+class StringRecordSource final : public RecordSource {
+ public:
+  explicit StringRecordSource(std::vector<std::string> records) : records_(std::move(records)) {}
+  IoOutcome nextRecord(std::string_view& record) override {
+    if (next_ >= records_.size()) return IoOutcome::endOfFile;
+    record = records_[next_++];
+    return IoOutcome::done;
+  }
+
+ private:
+  std::vector<std::string> records_;
+  std::size_t next_ = 0;
+};
+
+// Collects written records in memory; used by tests and by the batch converter's reports.
+class StringRecordSink final : public RecordSink {
+ public:
+  IoOutcome putRecord(std::string_view record) override {
+    records.emplace_back(record);
+    return IoOutcome::done;
+  }
+  bool refusesOverflow() const override { return refuseOverflow; }
+
+  std::vector<std::string> records;
+  bool refuseOverflow = false;
+};
+
+}  // namespace kavit

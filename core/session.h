@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/channel.h"
+#include "core/clock.h"
+#include "core/powder_pattern.h"
+
+namespace kavit {
+
+class DialogToolkit;
+
+// Everything one run of the program shares: the one pattern record, the two open files, the
+// dialogs through which codecs ask the user, and the clock. Codecs and dialogs receive it by
+// reference; a test or a batch conversion makes its own, and two sessions never meet.
+// The pattern holds two arrays of 100000 reals: allocate a Session on the heap.
+struct Session {
+  Session(DialogToolkit& toolkit, const Clock& clock) : toolkit(toolkit), clock(clock) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  PowderPattern pattern;
+  Channel inputChannel;
+  Channel outputChannel;
+  DialogToolkit& toolkit;
+  const Clock& clock;
+};
+
+}  // namespace kavit
