@@ -23,8 +23,8 @@ class Channel final : public RecordSource, public RecordSink {
   ~Channel() override;
 
   // Opens an existing file for reading. Opening while open on another file closes that file
-  // first; opening again on the same file (names compared without regard to case) keeps the
-  // connection and its position. False when the file cannot be opened.
+  // first; opening again on the same file keeps the connection and its position. False when
+  // the file cannot be opened.
   bool openForReading(std::string_view path);
   // Opens a file for writing, creating it when it does not exist. An existing file keeps its
   // content until the first record or byte is written, which replaces it; the file then ends

@@ -13,7 +13,7 @@ class DialogToolkit;
 // reference; a test or a batch conversion makes its own, and two sessions never meet.
 // The pattern holds two arrays of 100000 reals: allocate a Session on the heap.
 struct Session {
-  Session(DialogToolkit& toolkit, const Clock& clock) : toolkit(toolkit), clock(clock) {}
+  Session(DialogToolkit& dialogs, const Clock& timeSource) : toolkit(dialogs), clock(timeSource) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

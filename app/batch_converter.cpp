@@ -1,0 +1,413 @@
+#include "app/batch_converter.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <variant>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/format_table.h"
+#include "core/session.h"
+#include "formats/codec_table.h"
+#include "ui/main_dialog.h"
+#include "ui/memory_toolkit.h"
+
+namespace kavit {
+
+namespace {
+
+constexpr std::string_view kProgram = "kavit-convert";
+
+constexpr std::string_view kHelp = R"(Usage: kavit-convert [options] INPUT OUTPUT
+       kavit-convert [options] --to FORMAT -o DIR INPUT...
+
+Converts powder diffraction scans between file formats. The first form converts one file;
+the second converts many, writing each output into DIR, named after its input with the
+output format's extension.
+
+Formats (FORMAT):
+  ascii-xy    Ascii x-y            .dat   read and write
+  gsas        GSAS cw data         .gsa   read and write
+  stoe-raw    Stoe raw             .raw   read and write
+  uxd         Siemens uxd          .uxd   read and write
+  ard         Scintag ard          .ard   read (writing is not available)
+  dbw         DBW                  .dbw   read and write
+  mdi-asc     MDI asc              .asc   read
+  mdi         MDI mdi              .mdi   read
+  gsas-cif    GSAS cif             .cif   read
+  stoe-ascii  Stoe ascii           .asc   read
+  udf         Philips udf          .udf   read
+Without --from or --to a format comes from the file name's extension (the three characters
+after the first full stop of the name, letters in any case); ".asc" means mdi-asc.
+
+Options:
+  --from FORMAT         format of the input files
+  --to FORMAT           format of the output files
+  -o, --output-dir DIR  write the outputs into DIR (an existing folder)
+  --quiet               print only failures
+  --help                show this text
+  --version             show the version
+
+Answers to the questions a conversion asks, each the text a user would type into that box
+(left out: the box is accepted as it opens):
+  --alpha1 TEXT         wavelength alpha1 (read as F8.5: "1.5406"; without a point, five
+                        implied decimals)
+  --alpha2 TEXT         wavelength alpha2 (F8.5); shorter than alpha1 means none
+  --ratio TEXT          intensity ratio alpha2/alpha1 (F8.5); 0 if no alpha2
+  --title TEXT          title of an x-y input file (A60)
+  --count-time TEXT     count time per step in seconds of an x-y input file (F10.0)
+  --header-lines TEXT   header lines to skip in an x-y input file (I5)
+  --read-sigma          read a sigma(I) column from an x-y input file
+  --no-title-line       write no title line into an x-y output file
+  --output-title TEXT   title line of an x-y output file (A60)
+  --write-sigma         write a sigma(I) column into an x-y output file
+  --renormalise         convert variable-slit intensities to fixed-slit ones for GSAS output
+
+For each file the dataset parameters are printed, then the outcome.
+Exit status: 0 when every file converted, 1 when a conversion failed (the others still run),
+2 for a usage error.)";
+
+// Control ids of the questions a codec may ask.
+namespace answer {
+constexpr int kOk = 1;
+constexpr int kWavelengthTemplate = 105;
+constexpr int kAlpha1 = 1029, kAlpha2 = 1030, kRatio = 1032;
+constexpr int kXyInputTemplate = 106;
+constexpr int kTitle = 1034, kCountTime = 1035, kHeaderLines = 1037, kReadSigma = 1038;
+constexpr int kSlitTemplate = 107;
+constexpr int kRenormalise = 1040;
+constexpr int kAsciiOutputTemplate = 108;
+constexpr int kWriteTitle = 1042, kOutputTitle = 1043, kWriteSigma = 1044;
+}  // namespace answer
+
+struct Options {
+  std::optional<FormatIndex> from;
+  std::optional<FormatIndex> to;
+  std::optional<std::string> outputDir;
+  std::map<std::string, std::string> texts;  // option name -> typed text
+  std::set<std::string> flags;
+  bool quiet = false;
+  std::vector<std::string> operands;
+};
+
+struct Job {
+  std::string input;
+  std::string output;
+  FormatIndex inputFormat = 1;
+  FormatIndex outputFormat = 1;
+};
+
+class UsageError {
+ public:
+  explicit UsageError(std::string message) : message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+std::string FormatIds(std::int32_t rowCount) {
+  std::string ids;
+  for (FormatIndex row = 2; row <= rowCount; ++row) {
+    if (!ids.empty()) ids += ", ";
+    ids += formatRow(row).batchId;
+  }
+  return ids;
+}
+
+std::optional<FormatIndex> FormatById(std::string_view id, std::int32_t rowCount) {
+  for (FormatIndex row = 2; row <= rowCount; ++row) {
+    if (formatRow(row).batchId == id) return row;
+  }
+  return std::nullopt;
+}
+
+const std::set<std::string_view>& TextOptions() {
+  static const std::set<std::string_view> names{"--alpha1",     "--alpha2",       "--ratio",
+                                                "--title",      "--count-time",   "--header-lines",
+                                                "--output-title"};
+  return names;
+}
+
+const std::set<std::string_view>& FlagOptions() {
+  static const std::set<std::string_view> names{"--read-sigma", "--no-title-line",
+                                                "--write-sigma", "--renormalise"};
+  return names;
+}
+
+// Parses the command line; a usage error comes back as its message.
+std::variant<Options, UsageError, int> ParseArguments(std::span<const std::string> args,
+                                                      const Console& console) {
+  Options options;
+  bool operandsOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (operandsOnly || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    const bool takesValue = arg == "--from" || arg == "--to" || arg == "-o" ||
+                            arg == "--output-dir" || TextOptions().contains(arg);
+    if (takesValue) {
+      std::string value;
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return UsageError("option '" + arg + "' needs a value");
+      }
+      if (arg == "--from" || arg == "--to") {
+        const std::int32_t rows = arg == "--from" ? kInputFormatCount : kOutputFormatCount;
+        const auto format = FormatById(value, rows);
+        if (!format) {
+          return UsageError("unknown " + std::string(arg == "--from" ? "input" : "output") +
+                            " format '" + value + "'; the formats are: " + FormatIds(rows));
+        }
+        (arg == "--from" ? options.from : options.to) = *format;
+      } else if (arg == "-o" || arg == "--output-dir") {
+        options.outputDir = value;
+      } else {
+        options.texts[arg] = value;
+      }
+      continue;
+    }
+    if (inlineValue) return UsageError("option '" + arg + "' takes no value");
+    if (arg == "--help") {
+      for (std::size_t from = 0; from <= kHelp.size();) {
+        const std::size_t end = std::min(kHelp.find('\n', from), kHelp.size());
+        console.out(kHelp.substr(from, end - from));
+        from = end + 1;
+      }
+      return kExitConverted;
+    }
+    if (arg == "--version") {
+      console.out(std::string(kProgram) + " (KAVIT) " KAVIT_VERSION);
+      return kExitConverted;
+    }
+    if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (FlagOptions().contains(arg)) {
+      options.flags.insert(arg);
+    } else {
+      return UsageError("unknown option '" + arg + "'");
+    }
+  }
+  return options;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The format of a file: the one named by the option, else the one its extension preselects.
+FormatIndex FormatOf(const std::string& path, const std::optional<FormatIndex>& named,
+                     std::int32_t rowCount) {
+  if (named) return *named;
+  return ExtensionToFormat(ExtensionOf(FileNamePart(path)), rowCount);
+}
+
+// Output name in DIR: the input's file name up to its first full stop, with the extension of
+// the output format, so that the output's own extension selects its format again.
+std::string OutputPathFor(const std::string& input, const std::string& dir, FormatIndex format) {
+  const std::string_view name = FileNamePart(input);
+  const std::string_view stem = name.substr(0, name.find('.'));
+  const std::string_view extension = formatRow(format).filterPattern.substr(1);  // "*.gsa"
+  std::string path = dir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + std::string(stem) + std::string(extension);
+}
+
+std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
+  std::vector<Job> jobs;
+  if (options.outputDir) {
+    if (!options.to) return UsageError("-o DIR needs --to FORMAT");
+    if (options.operands.empty()) return UsageError("no input files");
+    if (!IsDirectory(*options.outputDir)) {
+      return UsageError("'" + *options.outputDir + "' is not a folder");
+    }
+    for (const std::string& input : options.operands) {
+      jobs.push_back({input, OutputPathFor(input, *options.outputDir, *options.to), 1, *options.to});
+    }
+  } else {
+    if (options.operands.size() != 2) {
+      return UsageError(options.operands.size() < 2 ? "missing operands: INPUT OUTPUT"
+                                                    : "too many operands (use -o DIR for many)");
+    }
+    jobs.push_back({options.operands[0], options.operands[1], 1, 1});
+  }
+  for (Job& job : jobs) {
+    job.inputFormat = FormatOf(job.input, options.from, kInputFormatCount);
+    if (job.inputFormat < 2) {
+      return UsageError("no input format for '" + job.input + "': use --from with one of " +
+                        FormatIds(kInputFormatCount));
+    }
+    job.outputFormat = FormatOf(job.output, options.to, kOutputFormatCount);
+    if (job.outputFormat < 2) {
+      return UsageError("no output format for '" + job.output + "': use --to with one of " +
+                        FormatIds(kOutputFormatCount));
+    }
+  }
+  return jobs;
+}
+
+// The questions a codec asks are answered from the options, each typed into its box as a user
+// would; a box without an option is accepted as the dialog opens it.
+void AnswerQuestions(MemoryToolkit& toolkit, const Options& options) {
+  const auto typed = [&options](const char* name) -> std::optional<std::string> {
+    const auto it = options.texts.find(name);
+    return it == options.texts.end() ? std::nullopt : std::optional(it->second);
+  };
+  const auto flag = [&options](const char* name) { return options.flags.contains(name); };
+  const auto type = [](MemoryUser& user, int id, const std::optional<std::string>& text) {
+    if (text) user.type(id, *text);
+  };
+  using namespace answer;
+  toolkit.setPlayer(kWavelengthTemplate, [=](MemoryUser& user) {
+    type(user, kAlpha1, typed("--alpha1"));
+    type(user, kAlpha2, typed("--alpha2"));
+    type(user, kRatio, typed("--ratio"));
+    user.press(kOk);
+  });
+  toolkit.setPlayer(kXyInputTemplate, [=](MemoryUser& user) {
+    type(user, kTitle, typed("--title"));
+    type(user, kCountTime, typed("--count-time"));
+    type(user, kHeaderLines, typed("--header-lines"));
+    if (flag("--read-sigma")) user.tick(kReadSigma, true);
+    user.press(kOk);
+  });
+  toolkit.setPlayer(kSlitTemplate, [=](MemoryUser& user) {
+    if (flag("--renormalise")) user.tick(kRenormalise, true);
+    user.press(kOk);
+  });
+  toolkit.setPlayer(kAsciiOutputTemplate, [=](MemoryUser& user) {
+    if (flag("--no-title-line")) user.tick(kWriteTitle, false);
+    type(user, kOutputTitle, typed("--output-title"));
+    if (flag("--write-sigma")) user.tick(kWriteSigma, true);
+    user.press(kOk);
+  });
+}
+
+std::string Text(const ShownDialog& shown, int id) {
+  const auto it = shown.texts.find(id);
+  return it == shown.texts.end() ? std::string() : it->second;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+// Prints what the result dialogs showed; returns true when the conversion succeeded.
+bool Report(const MemoryToolkit& toolkit, const Job& job, const Options& options,
+            const Console& console) {
+  bool converted = false;
+  std::vector<std::string> lines;
+  for (const ShownDialog& shown : toolkit.shown()) {
+    switch (shown.templateId) {
+      case 102:
+        lines.push_back("  " + Padded(Text(shown, 1011), 16) + Text(shown, 1012));
+        lines.push_back("  " + Padded(Text(shown, 1013), 16) + Text(shown, 1016));
+        lines.push_back("  " + Padded(Text(shown, 1014), 16) + Text(shown, 1017));
+        lines.push_back("  " + Padded(Text(shown, 1015), 16) + Text(shown, 1018));
+        lines.push_back("  " + Padded(Text(shown, 1019), 16) + Text(shown, 1020));
+        lines.push_back("  " + Padded(Text(shown, 1021), 16) + Text(shown, 1022) + " " +
+                        Text(shown, 1023));
+        lines.push_back("  " + Padded(Text(shown, 1025), 16) + Text(shown, 1024));
+        break;
+      case 104:
+        converted = true;
+        lines.push_back("  " + Text(shown, 1021));
+        lines.push_back("  " + Padded(Text(shown, 1022), 5) + Text(shown, 1024));
+        lines.push_back("  " + Padded(Text(shown, 1023), 5) + Text(shown, 1025));
+        break;
+      case 103: {
+        std::string message = Text(shown, 1020);
+        if (message == kInputOpenError) message += ": " + job.input;
+        if (message == kOutputOpenError) message += ": " + job.output;
+        console.err(std::string(kProgram) + ": " + job.input + ": " + message);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!options.quiet) {
+    console.out(job.input + " -> " + job.output);
+    for (const std::string& line : lines) console.out(line);
+  }
+  return converted;
+}
+
+// One conversion, as if the program had just started: a session of its own, the main dialog
+// played by choosing both files, picking both formats and pressing Convert.
+bool Convert(const Job& job, const Options& options, const Console& console) {
+  MemoryToolkit toolkit;
+  const SystemClock clock;
+  auto session = std::make_unique<Session>(toolkit, clock);
+  ScriptedFileChooser chooser;
+  MainDialog mainDialog(*session, chooser, CodecTable());
+  AnswerQuestions(toolkit, options);
+  toolkit.setPlayer(main_dialog::kTemplate, [&](MemoryUser& user) {
+    const PowderPattern& pattern = session->pattern;
+    chooser.queue(job.input);
+    user.press(main_dialog::kInputSelect);
+    if (pattern.inputChosen != 1) return;
+    chooser.queue(job.output);
+    user.press(main_dialog::kOutputSelect);
+    if (pattern.outputChosen != 1) return;
+    user.pick(main_dialog::kInputList, job.inputFormat);
+    user.pick(main_dialog::kOutputList, job.outputFormat);
+    user.press(main_dialog::kConvert);
+  });
+  mainDialog.run([&](std::string_view line) { console.err(line); });
+  return Report(toolkit, job, options, console);
+}
+
+}  // namespace
+
+int RunBatchConverter(std::span<const std::string> args, const Console& console) {
+  const auto usage = [&console](const UsageError& error) {
+    console.err(std::string(kProgram) + ": " + error.message() + " (see --help)");
+    return kExitUsage;
+  };
+  auto parsed = ParseArguments(args, console);
+  if (const int* done = std::get_if<int>(&parsed)) return *done;
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return usage(*error);
+  const Options& options = std::get<Options>(parsed);
+
+  auto planned = PlanJobs(options);
+  if (const auto* error = std::get_if<UsageError>(&planned)) return usage(*error);
+
+  int status = kExitConverted;
+  std::set<std::string> written;
+  for (const Job& job : std::get<std::vector<Job>>(planned)) {
+    // Two inputs of one batch that would write the same output must not overwrite each other.
+    if (!written.insert(job.output).second) {
+      console.err(std::string(kProgram) + ": " + job.input + ": " + std::string(kOutputOpenError) +
+                  ": " + job.output + " is the output of an earlier input of this run");
+      status = kExitFailed;
+      continue;
+    }
+    if (!Convert(job, options, console)) status = kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace kavit

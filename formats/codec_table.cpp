@@ -1,0 +1,28 @@
+#include "formats/codec_table.h"
+
+#include <array>
+
+#include "formats/siemens_uxd.h"
+
+namespace kavit {
+
+std::span<const Codec> CodecTable() {
+  static constexpr std::array<Codec, kInputFormatCount + 1> kCodecs{
+      nullptr,          // 0: none
+      nullptr,          // 1: the blank entry
+      nullptr,          // 2: Ascii x-y
+      nullptr,          // 3: GSAS
+      nullptr,          // 4: Stoe raw
+      SiemensUxdCodec,  // 5: Siemens UXD
+      nullptr,          // 6: Scintag ARD
+      nullptr,          // 7: DBW
+      nullptr,          // 8: MDI asc
+      nullptr,          // 9: MDI mdi
+      nullptr,          // 10: GSAS CIF
+      nullptr,          // 11: Stoe ascii
+      nullptr,          // 12: Philips UDF
+  };
+  return kCodecs;
+}
+
+}  // namespace kavit

@@ -1,0 +1,173 @@
+#include "ui/main_dialog.h"
+
+#include "core/session.h"
+#include "ui/result_dialogs.h"
+
+namespace kavit {
+
+using namespace main_dialog;
+
+MainDialog::MainDialog(Session& session, FileChooser& chooser, std::span<const Codec> codecs)
+    : session_(session), chooser_(chooser), driver_(session, codecs, *this) {}
+
+bool MainDialog::build() {
+  DialogToolkit& toolkit = session_.toolkit;
+  if (!toolkit.initDialog(kTemplate, dialog_)) return false;
+  const auto fill = [&](int listId, std::int32_t rowCount) {
+    toolkit.setInteger(dialog_, listId, rowCount, ValueKind::entryCount());
+    for (FormatIndex row = 1; row <= rowCount; ++row) {
+      toolkit.setText(dialog_, listId, formatRow(row).listText, ValueKind::entry(row));
+    }
+  };
+  // No selection is set: both lists start with nothing selected.
+  fill(kInputList, kInputFormatCount);
+  fill(kOutputList, kOutputFormatCount);
+
+  const auto on = [&](int controlId, void (MainDialog::*action)()) {
+    toolkit.setHandler(dialog_, controlId, [this, action](Dialog&, int, int) { (this->*action)(); },
+                       ValueKind::standard());
+  };
+  on(kInputSelect, &MainDialog::selectInput);
+  on(kOutputSelect, &MainDialog::selectOutput);
+  on(kInputList, &MainDialog::formatChanged);
+  on(kOutputList, &MainDialog::formatChanged);
+  on(kReset, &MainDialog::reset);
+  on(kConvert, &MainDialog::convert);
+  return true;
+}
+
+bool MainDialog::run(const std::function<void(std::string_view)>& writeLine) {
+  if (!build()) {
+    writeLine("Error: dialog not found");
+    return false;
+  }
+  session_.toolkit.runModal(dialog_);
+  release();
+  return true;
+}
+
+void MainDialog::release() { session_.toolkit.releaseDialog(dialog_); }
+
+FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex,
+                                      std::string_view name, std::string_view title) const {
+  FileDialogRequest r;
+  for (FormatIndex row = 1; row <= rowCount; ++row) {
+    r.filters.push_back({formatRow(row).filterDescription, formatRow(row).filterPattern});
+  }
+  r.filterIndex = filterIndex;
+  r.initialName = std::string(name);
+  r.title = std::string(title);
+  r.defaultExtension = "dat";
+  return r;
+}
+
+void MainDialog::chooseInputFile() {
+  PowderPattern& pattern = session_.pattern;
+  if (pattern.inputChosen == 1) inputNameBuffer_ = pattern.inputPath;
+  FileDialogRequest r = request(kInputFormatCount, pattern.inputFormat, inputNameBuffer_.trimmed(),
+                                "Open Input Data File");
+  r.fileMustExist = true;
+  r.readOnlyTicked = true;
+  const auto path = chooser_.choose(r);
+  if (!path) return;
+  inputNameBuffer_.assign(*path);
+  // A path longer than the 512 characters the record holds could not be opened again by name.
+  if (path->size() > FixedText<512>::size() || !session_.inputChannel.openForReading(*path)) {
+    FailureDialogShow(session_.toolkit, kInputOpenError);
+    reset();
+    return;
+  }
+  pattern.inputPath.assign(*path);
+  pattern.inputChosen = 1;
+}
+
+void MainDialog::chooseOutputFile() {
+  PowderPattern& pattern = session_.pattern;
+  if (pattern.outputChosen == 1) {
+    outputNameBuffer_ = pattern.outputPath;
+    session_.outputChannel.close();
+    pattern.outputChosen = 0;
+  }
+  FileDialogRequest r = request(kOutputFormatCount, pattern.outputFormat,
+                                outputNameBuffer_.trimmed(), "Open Output Data File");
+  r.createPrompt = true;
+  const auto path = chooser_.choose(r);
+  if (!path) return;
+  outputNameBuffer_.assign(*path);
+  if (path->size() > FixedText<512>::size() || !session_.outputChannel.openForWriting(*path)) {
+    FailureDialogShow(session_.toolkit, kOutputOpenError);
+    reset();
+    return;
+  }
+  pattern.outputPath.assign(*path);
+  pattern.outputChosen = 1;
+}
+
+// The label shows the file name; its extension preselects a format. The extension is taken
+// from the file name, never from a folder of the path ("run.dat/scan.gsa" is a GSAS file).
+void MainDialog::showChosen(int labelId, int listId, std::string_view path,
+                            std::int32_t rowCount, std::int32_t& format) {
+  DialogToolkit& toolkit = session_.toolkit;
+  const std::string_view name = FileNamePart(path);
+  toolkit.setText(dialog_, labelId, name, ValueKind::text());
+  format = ExtensionToFormat(ExtensionOf(name), rowCount);
+  if (format != 1) toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
+  formatChanged();
+}
+
+void MainDialog::selectInput() {
+  chooseInputFile();
+  PowderPattern& pattern = session_.pattern;
+  if (pattern.inputChosen != 1) return;
+  showChosen(kInputLabel, kInputList, pattern.inputPath.trimmed(), kInputFormatCount,
+             pattern.inputFormat);
+}
+
+void MainDialog::selectOutput() {
+  chooseOutputFile();
+  PowderPattern& pattern = session_.pattern;
+  if (pattern.outputChosen != 1) return;
+  showChosen(kOutputLabel, kOutputList, pattern.outputPath.trimmed(), kOutputFormatCount,
+             pattern.outputFormat);
+}
+
+FormatIndex MainDialog::listSelection(int listId) {
+  int selection = 0;
+  session_.toolkit.getInteger(dialog_, listId, selection, ValueKind::selection());
+  return selection;
+}
+
+void MainDialog::formatChanged() {
+  PowderPattern& pattern = session_.pattern;
+  pattern.inputFormat = listSelection(kInputList);
+  pattern.outputFormat = listSelection(kOutputList);
+  const bool ready = pattern.inputChosen == 1 && pattern.outputChosen == 1 &&
+                     pattern.inputFormat >= 2 && pattern.outputFormat >= 2;
+  session_.toolkit.setLogical(dialog_, kConvert, ready, ValueKind::enabled());
+}
+
+void MainDialog::reset() {
+  PowderPattern& pattern = session_.pattern;
+  pattern.inputFormat = 0;
+  pattern.inputChosen = 0;
+  pattern.outputFormat = 0;
+  pattern.outputChosen = 0;
+  DialogToolkit& toolkit = session_.toolkit;
+  toolkit.setText(dialog_, kInputLabel, kNoFileSelected, ValueKind::text());
+  toolkit.setText(dialog_, kOutputLabel, kNoFileSelected, ValueKind::text());
+  toolkit.setLogical(dialog_, kConvert, false, ValueKind::enabled());
+  toolkit.setInteger(dialog_, kInputList, 1, ValueKind::selection());
+  toolkit.setInteger(dialog_, kOutputList, 1, ValueKind::selection());
+}
+
+void MainDialog::convert() { driver_.convert(); }
+
+FormatIndex MainDialog::inputListSelection() { return listSelection(kInputList); }
+FormatIndex MainDialog::outputListSelection() { return listSelection(kOutputList); }
+void MainDialog::showParameters() { ParametersDialogShow(session_.toolkit, session_.pattern); }
+void MainDialog::showFailure(std::string_view message) {
+  FailureDialogShow(session_.toolkit, message);
+}
+void MainDialog::showSuccess() { SuccessDialogShow(session_.toolkit, session_.pattern); }
+
+}  // namespace kavit

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "core/conversion_driver.h"
+#include "core/fixed_text.h"
+#include "core/format_table.h"
+#include "ui/dialog_toolkit.h"
+#include "ui/file_chooser.h"
+
+namespace kavit {
+
+struct Session;
+
+// Control ids of the main dialog.
+namespace main_dialog {
+inline constexpr int kTemplate = 101;
+inline constexpr int kExit = 3;
+inline constexpr int kInputSelect = 1001;
+inline constexpr int kInputList = 1002;
+inline constexpr int kReset = 1004;
+inline constexpr int kOutputSelect = 1006;
+inline constexpr int kOutputList = 1007;
+inline constexpr int kOutputLabel = 1008;
+inline constexpr int kConvert = 1009;
+inline constexpr int kInputLabel = 1010;
+}  // namespace main_dialog
+
+inline constexpr std::string_view kNoFileSelected = "No file selected";
+inline constexpr std::string_view kInputOpenError = "ERROR OPENING INPUT DATA FILE";
+inline constexpr std::string_view kOutputOpenError = "ERROR OPENING OUTPUT DATA FILE";
+
+// The program's window: two files and their formats, and Convert. It owns the selection fields
+// of the pattern and the two channels, which are opened the moment a file is chosen.
+class MainDialog final : private DriverDialogs {
+ public:
+  MainDialog(Session& session, FileChooser& chooser, std::span<const Codec> codecs);
+
+  // Builds the dialog from its template, fills the format lists and registers the handlers;
+  // false when the template is missing.
+  bool build();
+  // Runs the built dialog until Exit; when the template is missing, writes
+  // "Error: dialog not found" as one line and returns false.
+  bool run(const std::function<void(std::string_view)>& writeLine);
+  void release();
+
+  Dialog& dialog() { return dialog_; }
+  std::string_view statusMessage() const { return driver_.statusMessage(); }
+
+  // The handlers, as the buttons and lists run them.
+  void selectInput();
+  void selectOutput();
+  void formatChanged();
+  void reset();
+  void convert();
+
+ private:
+  void chooseInputFile();
+  void chooseOutputFile();
+  void showChosen(int labelId, int listId, std::string_view path, std::int32_t rowCount,
+                  std::int32_t& format);
+  FileDialogRequest request(std::int32_t rowCount, int filterIndex, std::string_view name,
+                            std::string_view title) const;
+
+  // What the driver shows and asks.
+  FormatIndex inputListSelection() override;
+  FormatIndex outputListSelection() override;
+  void showParameters() override;
+  void showFailure(std::string_view message) override;
+  void showSuccess() override;
+  void resetMainDialog() override { reset(); }
+
+  FormatIndex listSelection(int listId);
+
+  Session& session_;
+  FileChooser& chooser_;
+  ConversionDriver driver_;
+  Dialog dialog_;
+  // Each chooser remembers the last name its file dialog returned.
+  FixedText<512> inputNameBuffer_;
+  FixedText<512> outputNameBuffer_;
+};
+
+}  // namespace kavit
