@@ -1,0 +1,92 @@
+#include "ui/result_dialogs.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "core/fixed_text.h"
+#include "core/format_table.h"
+#include "core/record_format.h"
+
+namespace kavit {
+
+namespace {
+
+constexpr int kParametersTemplate = 102;
+constexpr int kFailureTemplate = 103;
+constexpr int kSuccessTemplate = 104;
+
+// A number as a dialog shows it: written with its layout into a text of kNumberTextLength
+// characters, of which the first `width` are shown, leading blanks and all.
+struct NumberLayout {
+  std::string_view layout;
+  std::size_t width;
+};
+
+constexpr std::size_t kNumberTextLength = 100;
+constexpr NumberLayout kAngleLayout{"(F8.3)", 8};
+constexpr NumberLayout kCountLayout{"(I5)", 5};
+constexpr NumberLayout kWavelengthLayout{"(F7.5)", 7};
+constexpr NumberLayout kCountLineLayout{"(2X, I5, ' Data converted')", 50};
+
+std::string_view DropTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// The shown part of the number's text; empty if the layout cannot write it.
+std::string NumberText(const NumberLayout& number, const WriteItem& value) {
+  const std::optional<RecordFormat> format = RecordFormat::parse(number.layout);
+  if (!format) return {};
+  FixedText<kNumberTextLength> text;
+  if (format->writeText(text.span(), {value}) != IoOutcome::done) return {};
+  return std::string(text.view().substr(0, number.width));
+}
+
+void ShowNumber(DialogToolkit& toolkit, Dialog& dialog, int controlId, const NumberLayout& number,
+                const WriteItem& value) {
+  toolkit.setText(dialog, controlId, NumberText(number, value), ValueKind::text());
+}
+
+void RunAndRelease(DialogToolkit& toolkit, Dialog& dialog) {
+  toolkit.runModal(dialog);
+  toolkit.releaseDialog(dialog);
+}
+
+}  // namespace
+
+void ParametersDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
+  Dialog dialog;
+  if (!toolkit.initDialog(kParametersTemplate, dialog)) return;
+  toolkit.setText(dialog, 1012, pattern.title.view(), ValueKind::text());
+  ShowNumber(toolkit, dialog, 1016, kAngleLayout, pattern.twoThetaStart);
+  ShowNumber(toolkit, dialog, 1017, kAngleLayout, pattern.twoThetaEnd);
+  ShowNumber(toolkit, dialog, 1018, kAngleLayout, pattern.twoThetaStep);
+  ShowNumber(toolkit, dialog, 1020, kCountLayout, pattern.pointCount);
+  ShowNumber(toolkit, dialog, 1022, kWavelengthLayout, pattern.wavelength1);
+  ShowNumber(toolkit, dialog, 1023, kWavelengthLayout, pattern.wavelength2);
+  ShowNumber(toolkit, dialog, 1024, kWavelengthLayout, pattern.intensityRatio);
+  RunAndRelease(toolkit, dialog);
+}
+
+void FailureDialogShow(DialogToolkit& toolkit, std::string_view message) {
+  Dialog dialog;
+  if (!toolkit.initDialog(kFailureTemplate, dialog)) return;
+  toolkit.setText(dialog, 1020, DropTrailingBlanks(message), ValueKind::text());
+  RunAndRelease(toolkit, dialog);
+}
+
+void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
+  Dialog dialog;
+  if (!toolkit.initDialog(kSuccessTemplate, dialog)) return;
+  ShowNumber(toolkit, dialog, 1021, kCountLineLayout, pattern.pointCount);
+  // Only the file's own name is shown, not the folders it lies in.
+  toolkit.setText(dialog, 1024, DropTrailingBlanks(FileNamePart(pattern.inputPath.view())),
+                  ValueKind::text());
+  toolkit.setText(dialog, 1025, DropTrailingBlanks(FileNamePart(pattern.outputPath.view())),
+                  ValueKind::text());
+  RunAndRelease(toolkit, dialog);
+}
+
+}  // namespace kavit

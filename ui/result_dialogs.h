@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/powder_pattern.h"
+#include "ui/dialog_toolkit.h"
+
+namespace kavit {
+
+// Each of these builds its dialog, fills it, runs it until the user closes it and releases it.
+// None changes any data; when the dialog cannot be built, nothing is shown.
+
+// The scan just read: title, 2-theta range and step, point count, wavelengths and ratio.
+void ParametersDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern);
+
+// Why a conversion failed, or a file could not be opened; trailing blanks are not shown.
+void FailureDialogShow(DialogToolkit& toolkit, std::string_view message);
+
+// The number of points converted and the names of both files.
+void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern);
+
+}  // namespace kavit
