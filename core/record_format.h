@@ -36,6 +36,22 @@ class WriteItem {
   std::span<const float> reals() const { return reals_; }
   std::span<const std::int32_t> integers() const { return integers_; }
 
+  // How many values of the list this item stands for, and the i-th of them as a single value.
+  std::size_t count() const {
+    switch (kind_) {
+      case Kind::reals: return reals_.size();
+      case Kind::integers: return integers_.size();
+      default: return 1;
+    }
+  }
+  WriteItem element(std::size_t i) const {
+    switch (kind_) {
+      case Kind::reals: return WriteItem(reals_[i]);
+      case Kind::integers: return WriteItem(integers_[i]);
+      default: return *this;
+    }
+  }
+
  private:
   Kind kind_;
   std::int32_t integer_ = 0;
@@ -66,6 +82,22 @@ class ReadItem {
   std::span<char> text() const { return text_; }
   std::span<float> reals() const { return reals_; }
   std::span<std::int32_t> integers() const { return integers_; }
+
+  // How many targets of the list this item stands for, and the i-th of them as a single target.
+  std::size_t count() const {
+    switch (kind_) {
+      case Kind::reals: return reals_.size();
+      case Kind::integers: return integers_.size();
+      default: return 1;
+    }
+  }
+  ReadItem element(std::size_t i) const {
+    switch (kind_) {
+      case Kind::reals: return ReadItem(reals_[i]);
+      case Kind::integers: return ReadItem(integers_[i]);
+      default: return *this;
+    }
+  }
 
  private:
   Kind kind_;
@@ -125,6 +157,13 @@ class RecordFormat {
   std::vector<Item> items_;
   int reversionStart_ = 0;  // where processing starts again when values remain
 };
+
+// The conversion of one numeric field's characters into a single integer or real target, as the
+// I and F items read it; the free-format reader converts its values with the same rules. Blanks
+// are ignored and an empty field is 0. An integer field may go into a real target; without a
+// decimal point the last impliedDecimals digits of a real field are decimals.
+IoOutcome readIntegerField(std::string_view field, const ReadItem& target);
+IoOutcome readRealField(std::string_view field, int impliedDecimals, const ReadItem& target);
 
 // Reads values separated by blanks, tabs or commas, without fixed columns: null values and
 // r*v / r* repeats, a slash ending the read, quoted or bare texts, and continuation into the
