@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/powder_pattern.h"
+#include "ui/dialog_toolkit.h"
+
+namespace kavit {
+
+// Control ids of the four questions a codec may ask in the middle of a read or a write.
+namespace wavelength_dialog {
+inline constexpr int kTemplate = 105;
+inline constexpr int kAlpha1 = 1029, kAlpha2 = 1030, kRatio = 1032;
+}  // namespace wavelength_dialog
+namespace xy_input_dialog {
+inline constexpr int kTemplate = 106;
+inline constexpr int kTitle = 1034, kCountTime = 1035, kHeaderLines = 1037, kReadSigma = 1038;
+}  // namespace xy_input_dialog
+namespace slit_dialog {
+inline constexpr int kTemplate = 107;
+inline constexpr int kRenormalise = 1040, kWarning = 1041;
+}  // namespace slit_dialog
+namespace ascii_output_dialog {
+inline constexpr int kTemplate = 108;
+inline constexpr int kWriteTitle = 1042, kTitle = 1043, kWriteSigma = 1044;
+}  // namespace ascii_output_dialog
+
+// How the typed numbers are read: only the first w characters count, blanks are ignored, an
+// empty box gives 0 and a number without a decimal point takes the implied decimals.
+inline constexpr std::string_view kWavelengthLayout = "(F8.5)";
+inline constexpr std::string_view kCountTimeLayout = "(F10.0)";
+inline constexpr std::string_view kHeaderLinesLayout = "(I5)";
+inline constexpr std::string_view kTitleLayout = "(A60)";
+
+// A typed text read as a number with one of the layouts above; nothing when it is no number.
+std::optional<float> ReadTypedReal(std::string_view text, std::string_view layout);
+std::optional<std::int32_t> ReadTypedInteger(std::string_view text, std::string_view layout);
+
+// The warning shown while the slit conversion is ticked: three pieces of 50, 45 and 55
+// characters, blank-filled.
+std::string_view SlitWarningText();
+
+// Each question builds its dialog, sets the same initial values every time, runs it, takes the
+// values in the controls however it was closed, and releases it. A box whose text is no number
+// is refused: the dialog is shown again with that box back at its initial value.
+
+// Sets wavelength1, wavelength2 and intensityRatio; an alpha2 shorter than alpha1 means none.
+void WavelengthDialog(DialogToolkit& toolkit, PowderPattern& pattern);
+
+struct XyInputAnswers {
+  std::int32_t headerLineCount = 0;
+  bool readSigma = false;
+};
+// Sets title and countTime (an empty or zero time becomes one second per step).
+XyInputAnswers XyInputDialog(DialogToolkit& toolkit, PowderPattern& pattern);
+
+// True when variable-slit intensities are to be renormalised to fixed slits.
+bool SlitConfigurationDialog(DialogToolkit& toolkit);
+
+struct AsciiOutputAnswers {
+  bool writeTitle = true;
+  bool writeSigma = false;
+};
+// Replaces title with the edited text when the title line is to be written.
+AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& pattern);
+
+}  // namespace kavit
