@@ -8,6 +8,7 @@
 #include <set>
 #include <variant>
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "formats/codec_table.h"
 #include "ui/main_dialog.h"
 #include "ui/memory_toolkit.h"
+#include "ui/option_dialogs.h"
 
 namespace kavit {
 
@@ -72,19 +74,6 @@ Answers to the questions a conversion asks, each the text a user would type into
 For each file the dataset parameters are printed, then the outcome.
 Exit status: 0 when every file converted, 1 when a conversion failed (the others still run),
 2 for a usage error.)";
-
-// Control ids of the questions a codec may ask.
-namespace answer {
-constexpr int kOk = 1;
-constexpr int kWavelengthTemplate = 105;
-constexpr int kAlpha1 = 1029, kAlpha2 = 1030, kRatio = 1032;
-constexpr int kXyInputTemplate = 106;
-constexpr int kTitle = 1034, kCountTime = 1035, kHeaderLines = 1037, kReadSigma = 1038;
-constexpr int kSlitTemplate = 107;
-constexpr int kRenormalise = 1040;
-constexpr int kAsciiOutputTemplate = 108;
-constexpr int kWriteTitle = 1042, kOutputTitle = 1043, kWriteSigma = 1044;
-}  // namespace answer
 
 struct Options {
   std::optional<FormatIndex> from;
@@ -234,7 +223,31 @@ std::string OutputPathFor(const std::string& input, const std::string& dir, Form
   return path + std::string(stem) + std::string(extension);
 }
 
+// A typed answer that its box would refuse is a usage error: in the dialog the user would be
+// asked again, and here there is nobody to ask.
+std::optional<UsageError> CheckTypedNumbers(const Options& options) {
+  const std::array<std::pair<std::string_view, std::string_view>, 5> numbers{{
+      {"--alpha1", kWavelengthLayout},
+      {"--alpha2", kWavelengthLayout},
+      {"--ratio", kWavelengthLayout},
+      {"--count-time", kCountTimeLayout},
+      {"--header-lines", kHeaderLinesLayout},
+  }};
+  for (const auto& [name, layout] : numbers) {
+    const auto typed = options.texts.find(std::string(name));
+    if (typed == options.texts.end()) continue;
+    const bool converts = layout == kHeaderLinesLayout ? ReadTypedInteger(typed->second, layout).has_value()
+                                                       : ReadTypedReal(typed->second, layout).has_value();
+    if (!converts) {
+      return UsageError("option '" + std::string(name) + "': '" + typed->second +
+                        "' is not a number as the box reads it " + std::string(layout));
+    }
+  }
+  return std::nullopt;
+}
+
 std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
+  if (auto error = CheckTypedNumbers(options)) return *error;
   std::vector<Job> jobs;
   if (options.outputDir) {
     if (!options.to) return UsageError("-o DIR needs --to FORMAT");
@@ -278,28 +291,28 @@ void AnswerQuestions(MemoryToolkit& toolkit, const Options& options) {
   const auto type = [](MemoryUser& user, int id, const std::optional<std::string>& text) {
     if (text) user.type(id, *text);
   };
-  using namespace answer;
-  toolkit.setPlayer(kWavelengthTemplate, [=](MemoryUser& user) {
-    type(user, kAlpha1, typed("--alpha1"));
-    type(user, kAlpha2, typed("--alpha2"));
-    type(user, kRatio, typed("--ratio"));
+  constexpr int kOk = 1;
+  toolkit.setPlayer(wavelength_dialog::kTemplate, [=](MemoryUser& user) {
+    type(user, wavelength_dialog::kAlpha1, typed("--alpha1"));
+    type(user, wavelength_dialog::kAlpha2, typed("--alpha2"));
+    type(user, wavelength_dialog::kRatio, typed("--ratio"));
     user.press(kOk);
   });
-  toolkit.setPlayer(kXyInputTemplate, [=](MemoryUser& user) {
-    type(user, kTitle, typed("--title"));
-    type(user, kCountTime, typed("--count-time"));
-    type(user, kHeaderLines, typed("--header-lines"));
-    if (flag("--read-sigma")) user.tick(kReadSigma, true);
+  toolkit.setPlayer(xy_input_dialog::kTemplate, [=](MemoryUser& user) {
+    type(user, xy_input_dialog::kTitle, typed("--title"));
+    type(user, xy_input_dialog::kCountTime, typed("--count-time"));
+    type(user, xy_input_dialog::kHeaderLines, typed("--header-lines"));
+    if (flag("--read-sigma")) user.tick(xy_input_dialog::kReadSigma, true);
     user.press(kOk);
   });
-  toolkit.setPlayer(kSlitTemplate, [=](MemoryUser& user) {
-    if (flag("--renormalise")) user.tick(kRenormalise, true);
+  toolkit.setPlayer(slit_dialog::kTemplate, [=](MemoryUser& user) {
+    if (flag("--renormalise")) user.tick(slit_dialog::kRenormalise, true);
     user.press(kOk);
   });
-  toolkit.setPlayer(kAsciiOutputTemplate, [=](MemoryUser& user) {
-    if (flag("--no-title-line")) user.tick(kWriteTitle, false);
-    type(user, kOutputTitle, typed("--output-title"));
-    if (flag("--write-sigma")) user.tick(kWriteSigma, true);
+  toolkit.setPlayer(ascii_output_dialog::kTemplate, [=](MemoryUser& user) {
+    if (flag("--no-title-line")) user.tick(ascii_output_dialog::kWriteTitle, false);
+    type(user, ascii_output_dialog::kTitle, typed("--output-title"));
+    if (flag("--write-sigma")) user.tick(ascii_output_dialog::kWriteSigma, true);
     user.press(kOk);
   });
 }

@@ -76,6 +76,8 @@ TEST(BatchConverter, UsageErrorsExitWithTwoAndOneLine) {
       {{"-o", dir.path().string(), in}, "needs --to"},
       {{"--to", "uxd", "-o", dir.file("missing"), in}, "is not a folder"},
       {{"--alpha1"}, "needs a value"},
+      {{"--alpha1", "1.5x", in, "x.uxd"}, "'1.5x' is not a number as the box reads it (F8.5)"},
+      {{"--header-lines=2.5", in, "x.uxd"}, "is not a number"},
       {{"--quiet=yes", in, "x.uxd"}, "takes no value"},
   };
   for (const Case& c : cases) {
