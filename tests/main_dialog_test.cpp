@@ -132,6 +132,26 @@ TEST_F(MainDialogFixture, CancellingASecondChoiceKeepsTheFileAndRestoresItsForma
   EXPECT_EQ(chooser.requests[1].defaultExtension, "dat");
 }
 
+TEST_F(MainDialogFixture, CancellingTheOutputChooserKeepsTheEarlierOutputOpen) {
+  const std::string input = file("scan.uxd");
+  const std::string output = file("old.uxd", "kept until written\r\n");
+  play([&](MemoryUser& user) {
+    chooser.queue(input);
+    user.press(kInputSelect);
+    chooser.queue(output);
+    user.press(kOutputSelect);
+    chooser.queue(std::nullopt);
+    user.press(kOutputSelect);
+    EXPECT_EQ(t.pattern().outputChosen, 1);
+    EXPECT_TRUE(t.session->outputChannel.isOpen());
+    EXPECT_EQ(ReadFile(output), "kept until written\r\n");
+    ASSERT_TRUE(user.enabled(kConvert));
+    user.press(kConvert);
+  });
+  EXPECT_NE(ReadFile(output).find("_COUNTS"), std::string::npos);
+  EXPECT_EQ(chooser.requests.back().initialName, output);
+}
+
 TEST_F(MainDialogFixture, AFileThatCannotBeOpenedIsReportedAndTheDialogReset) {
   const std::string output = dir.file("new.uxd");
   play([&](MemoryUser& user) {

@@ -83,7 +83,8 @@ void MainDialog::chooseInputFile() {
 
 void MainDialog::chooseOutputFile() {
   PowderPattern& pattern = session_.pattern;
-  if (pattern.outputChosen == 1) {
+  const bool hadOutput = pattern.outputChosen == 1;
+  if (hadOutput) {
     outputNameBuffer_ = pattern.outputPath;
     session_.outputChannel.close();
     pattern.outputChosen = 0;
@@ -91,7 +92,10 @@ void MainDialog::chooseOutputFile() {
   FileDialogRequest r = request(kOutputFormatCount, pattern.outputFormat,
                                 outputNameBuffer_.trimmed(), "Open Output Data File");
   r.createPrompt = true;
-  const auto path = chooser_.choose(r);
+  std::optional<std::string> path = chooser_.choose(r);
+  // Cancelling changes nothing: the earlier output file, closed to let the dialog show it, is
+  // opened again, so that Convert never runs against a closed output.
+  if (!path && hadOutput) path = std::string(pattern.outputPath.trimmed());
   if (!path) return;
   outputNameBuffer_.assign(*path);
   if (path->size() > FixedText<512>::size() || !session_.outputChannel.openForWriting(*path)) {
