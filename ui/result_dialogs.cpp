@@ -20,15 +20,24 @@ constexpr int kSuccessTemplate = 104;
 // A number as a dialog shows it: written with its layout into a text of kNumberTextLength
 // characters, of which the first `width` are shown, leading blanks and all.
 struct NumberLayout {
-  std::string_view layout;
+  RecordFormat format;
   std::size_t width;
 };
 
 constexpr std::size_t kNumberTextLength = 100;
-constexpr NumberLayout kAngleLayout{"(F8.3)", 8};
-constexpr NumberLayout kCountLayout{"(I5)", 5};
-constexpr NumberLayout kWavelengthLayout{"(F7.5)", 7};
-constexpr NumberLayout kCountLineLayout{"(2X, I5, ' Data converted')", 50};
+
+// Each layout parsed once.
+struct Layouts {
+  NumberLayout angle{RecordFormat("(F8.3)"), 8};
+  NumberLayout count{RecordFormat("(I5)"), 5};
+  NumberLayout wavelength{RecordFormat("(F7.5)"), 7};
+  NumberLayout countLine{RecordFormat("(2X, I5, ' Data converted')"), 50};
+};
+
+const Layouts& Layout() {
+  static const Layouts layouts;
+  return layouts;
+}
 
 std::string_view DropTrailingBlanks(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
@@ -37,10 +46,8 @@ std::string_view DropTrailingBlanks(std::string_view text) {
 
 // The shown part of the number's text; empty if the layout cannot write it.
 std::string NumberText(const NumberLayout& number, const WriteItem& value) {
-  const std::optional<RecordFormat> format = RecordFormat::parse(number.layout);
-  if (!format) return {};
   FixedText<kNumberTextLength> text;
-  if (format->writeText(text.span(), {value}) != IoOutcome::done) return {};
+  if (number.format.writeText(text.span(), {value}) != IoOutcome::done) return {};
   return std::string(text.view().substr(0, number.width));
 }
 
@@ -60,13 +67,13 @@ void ParametersDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) 
   Dialog dialog;
   if (!toolkit.initDialog(kParametersTemplate, dialog)) return;
   toolkit.setText(dialog, 1012, pattern.title.view(), ValueKind::text());
-  ShowNumber(toolkit, dialog, 1016, kAngleLayout, pattern.twoThetaStart);
-  ShowNumber(toolkit, dialog, 1017, kAngleLayout, pattern.twoThetaEnd);
-  ShowNumber(toolkit, dialog, 1018, kAngleLayout, pattern.twoThetaStep);
-  ShowNumber(toolkit, dialog, 1020, kCountLayout, pattern.pointCount);
-  ShowNumber(toolkit, dialog, 1022, kWavelengthLayout, pattern.wavelength1);
-  ShowNumber(toolkit, dialog, 1023, kWavelengthLayout, pattern.wavelength2);
-  ShowNumber(toolkit, dialog, 1024, kWavelengthLayout, pattern.intensityRatio);
+  ShowNumber(toolkit, dialog, 1016, Layout().angle, pattern.twoThetaStart);
+  ShowNumber(toolkit, dialog, 1017, Layout().angle, pattern.twoThetaEnd);
+  ShowNumber(toolkit, dialog, 1018, Layout().angle, pattern.twoThetaStep);
+  ShowNumber(toolkit, dialog, 1020, Layout().count, pattern.pointCount);
+  ShowNumber(toolkit, dialog, 1022, Layout().wavelength, pattern.wavelength1);
+  ShowNumber(toolkit, dialog, 1023, Layout().wavelength, pattern.wavelength2);
+  ShowNumber(toolkit, dialog, 1024, Layout().wavelength, pattern.intensityRatio);
   RunAndRelease(toolkit, dialog);
 }
 
@@ -80,7 +87,7 @@ void FailureDialogShow(DialogToolkit& toolkit, std::string_view message) {
 void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
   Dialog dialog;
   if (!toolkit.initDialog(kSuccessTemplate, dialog)) return;
-  ShowNumber(toolkit, dialog, 1021, kCountLineLayout, pattern.pointCount);
+  ShowNumber(toolkit, dialog, 1021, Layout().countLine, pattern.pointCount);
   // Only the file's own name is shown, not the folders it lies in.
   toolkit.setText(dialog, 1024, DropTrailingBlanks(FileNamePart(pattern.inputPath.view())),
                   ValueKind::text());
