@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/gsas.h"
 #include "formats/siemens_uxd.h"
 
 namespace kavit {
@@ -11,7 +12,7 @@ std::span<const Codec> CodecTable() {
       nullptr,          // 0: none
       nullptr,          // 1: the blank entry
       nullptr,          // 2: Ascii x-y
-      nullptr,          // 3: GSAS
+      GsasCodec,        // 3: GSAS
       nullptr,          // 4: Stoe raw
       SiemensUxdCodec,  // 5: Siemens UXD
       nullptr,          // 6: Scintag ARD

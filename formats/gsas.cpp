@@ -1,0 +1,377 @@
+#include "formats/gsas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/fixed_text.h"
+#include "core/record_format.h"
+#include "core/session.h"
+#include "ui/option_dialogs.h"
+
+namespace kavit {
+
+namespace {
+
+constexpr std::size_t kRecordColumns = 80;
+using Record = FixedText<kRecordColumns>;
+
+// Reading.
+constexpr std::string_view kTitleLine = "(A60)";
+constexpr std::string_view kBankLine = "(A80)";
+constexpr std::string_view kDataLine = "(10F8.0)";
+constexpr std::string_view kCountWindow = "(I6)";
+constexpr std::string_view kAngleToken = "(F10.0)";
+
+// Writing: each record is formatted into 80 blank-filled columns and written whole.
+constexpr std::string_view kTitleRecord = "('   ', A60)";
+constexpr std::string_view kBankRecord =
+    "('BANK  1      ', I6, 4X, I6, '  CONST', 3X, 2F10.5, ' 0.0 0.0 ESD', 9X)";
+constexpr std::string_view kDataRecord = "(5(F8.0, F8.2))";
+constexpr std::string_view kWholeRecord = "(A80)";
+
+constexpr std::string_view kConst = "CONST";
+constexpr std::string_view kEsd = "ESD";
+constexpr std::size_t kCountWidth = 6;
+constexpr std::size_t kValuesPerRecord = 10;
+constexpr std::size_t kPairsPerRecord = 5;
+constexpr float kCentidegrees = 100.0F;
+constexpr double kCentidegreesPerDegree = 100.0;
+
+constexpr float kNoSigmaBelow = 0.001F;  // a smaller sigma means that none is known
+constexpr float kLeastIntensity = 0.001F;
+constexpr float kHalfDegree = 0.008726646F;  // pi/360: 2-theta in degrees to theta in radians
+constexpr double kSlitFactorScale = 5.0;
+
+// Every layout of the codec, parsed once.
+struct GsasLayouts {
+  RecordFormat titleLine{kTitleLine};
+  RecordFormat bankLine{kBankLine};
+  RecordFormat dataLine{kDataLine};
+  RecordFormat countWindow{kCountWindow};
+  RecordFormat angleToken{kAngleToken};
+  RecordFormat titleRecord{kTitleRecord};
+  RecordFormat bankRecord{kBankRecord};
+  RecordFormat dataRecord{kDataRecord};
+  RecordFormat wholeRecord{kWholeRecord};
+};
+
+const GsasLayouts& Layouts() {
+  static const GsasLayouts layouts;
+  return layouts;
+}
+
+// A double result kept in single precision. Beyond the range of a float it becomes an infinity,
+// which no field can hold, so that such a value ends a write instead of reaching the file.
+float ToSingle(double value) {
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    return value > 0 ? infinity : -infinity;
+  }
+  return static_cast<float>(value);
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+// One record formatted into 80 columns in memory, blank-filled to its end. Unlike a plain text
+// in memory it refuses a number too wide for its field, so no row of asterisks reaches the file.
+class RecordText final : public RecordSink {
+ public:
+  IoOutcome putRecord(std::string_view record) override {
+    if (written_ || record.size() > kRecordColumns) return IoOutcome::conversionError;
+    written_ = true;
+    text.assign(record);
+    return IoOutcome::done;
+  }
+  bool refusesOverflow() const override { return true; }
+
+  Record text;
+
+ private:
+  bool written_ = false;
+};
+
+IoOutcome WriteRecord(RecordSink& out, const RecordFormat& layout,
+                      std::initializer_list<WriteItem> values) {
+  RecordText record;
+  if (const IoOutcome outcome = layout.write(record, values); outcome != IoOutcome::done) {
+    return outcome;
+  }
+  return Layouts().wholeRecord.write(out, {record.text});
+}
+
+// The esd written with a point: its sigma when the input gave one, else counting statistics,
+// with 1 for a point that counted (next to) nothing.
+float EsdOf(const PowderPattern& pattern, std::size_t k) {
+  const float sigma = pattern.sigmas[k];
+  if (sigma >= kNoSigmaBelow) return sigma;
+  const float intensity = pattern.intensities[k];
+  if (intensity <= kLeastIntensity) return 1.0F;
+  return std::sqrt(intensity);
+}
+
+// Variable-aperture slits open with the angle so that the irradiated length stays fixed; their
+// intensity is that of the fixed slits GSAS expects times 5 sin(theta).
+float SlitFactor(const PowderPattern& pattern, std::size_t k) {
+  const double twoTheta = static_cast<double>(pattern.twoThetaStart) +
+                          static_cast<double>(k) * static_cast<double>(pattern.twoThetaStep);
+  const float theta = ToSingle(twoTheta * static_cast<double>(kHalfDegree));
+  return ToSingle(kSlitFactorScale * std::sin(static_cast<double>(theta)));
+}
+
+struct PointToWrite {
+  float intensity = 0;
+  float esd = 0;
+};
+
+// Point k as it is written. A renormalised intensity replaces the measured one in the pattern.
+PointToWrite PreparePoint(PowderPattern& pattern, std::size_t k, bool renormalise) {
+  float esd = EsdOf(pattern, k);
+  if (renormalise) {
+    const float factor = SlitFactor(pattern, k);
+    // At 2-theta = 0 the factor vanishes; that point is written as measured.
+    if (factor != 0.0F) {
+      const double f = static_cast<double>(factor);
+      pattern.intensities[k] = ToSingle(static_cast<double>(pattern.intensities[k]) / f);
+      esd = ToSingle(static_cast<double>(esd) / f);
+    }
+  }
+  return {pattern.intensities[k], esd};
+}
+
+bool WriteGsas(Session& session) {
+  PowderPattern& pattern = session.pattern;
+  Channel& out = session.outputChannel;
+  const GsasLayouts& layouts = Layouts();
+
+  // A new file for records of 80 columns in place of the one opened when it was chosen. Whether
+  // the old file could be deleted does not matter once the new one is created.
+  out.closeAndDelete();
+  if (!out.createForWriting(pattern.outputPath.trimmed())) return false;
+
+  const bool renormalise = SlitConfigurationDialog(session.toolkit);
+
+  if (WriteRecord(out, layouts.titleRecord, {pattern.title}) != IoOutcome::done) return false;
+
+  // Five points to a record and always one record more, so the last never ends with the scan.
+  const std::int32_t records = pattern.pointCount / static_cast<std::int32_t>(kPairsPerRecord) + 1;
+  if (WriteRecord(out, layouts.bankRecord,
+                  {pattern.pointCount, records, pattern.twoThetaStart * kCentidegrees,
+                   pattern.twoThetaStep * kCentidegrees}) != IoOutcome::done) {
+    return false;
+  }
+
+  const auto points =
+      static_cast<std::size_t>(std::clamp(pattern.pointCount, 0, PowderPattern::kCapacity));
+  for (std::size_t r = 0; r < static_cast<std::size_t>(std::max(records, 0)); ++r) {
+    // Slots past the last point are zeros, never what an earlier, longer scan left behind.
+    std::array<float, kValuesPerRecord> values{};
+    for (std::size_t i = 0; i < kPairsPerRecord; ++i) {
+      const std::size_t k = r * kPairsPerRecord + i;
+      if (k >= points) break;
+      const PointToWrite point = PreparePoint(pattern, k, renormalise);
+      values[2 * i] = point.intensity;
+      values[2 * i + 1] = point.esd;
+    }
+    if (WriteRecord(out, layouts.dataRecord, {std::span<const float>(values)}) !=
+        IoOutcome::done) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+struct BankLine {
+  std::int32_t pointCount = 0;
+  std::int32_t recordCount = 0;
+  float start = 0;  // centidegrees
+  float step = 0;   // centidegrees
+  bool esd = false;
+};
+
+Record UpperCased(const Record& line) {
+  Record upper = line;
+  for (char& c : upper.span()) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// Index of the last character before index `end` that is not a blank.
+std::optional<std::size_t> LastNonBlankBefore(std::string_view line, std::size_t end) {
+  const std::size_t at = line.substr(0, end).find_last_not_of(' ');
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+// The whole number in the six columns that end at index `last`; nothing when there is no such
+// column, when the window would begin before the line does, or when it holds no whole number.
+std::optional<std::int32_t> CountEndingAt(std::string_view line, std::optional<std::size_t> last) {
+  if (!last || *last + 1 < kCountWidth) return std::nullopt;
+  std::int32_t count = 0;
+  if (Layouts().countWindow.readText(line.substr(*last + 1 - kCountWidth, kCountWidth), {count}) !=
+      IoOutcome::done) {
+    return std::nullopt;
+  }
+  return count;
+}
+
+// The next run of characters from index `from` up to a blank, read as a real (only its first
+// ten characters count; without a decimal point it is a whole number). `from` moves to the
+// blank that ended it. Nothing when the line has no further run or the run is no number.
+std::optional<float> NextNumber(std::string_view line, std::size_t& from) {
+  const std::size_t begin = line.find_first_not_of(' ', from);
+  if (begin == std::string_view::npos) return std::nullopt;
+  const std::size_t end = std::min(line.find(' ', begin), line.size());
+  from = end;
+  float value = 0;
+  if (Layouts().angleToken.readText(line.substr(begin, end - begin), {value}) != IoOutcome::done) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The upper-cased BANK line: the two counts are the whole numbers in the six-column windows that
+// end at the last characters before "CONST", start and step the two numbers after it. Another
+// binning type has no "CONST" and is not this format.
+ConversionStatus ParseBankLine(std::string_view line, std::int32_t room, BankLine& bank) {
+  const std::size_t constAt = line.find(kConst);
+  if (constAt == std::string_view::npos) return ConversionStatus::notAvailable;
+
+  const std::optional<std::size_t> recordEnd = LastNonBlankBefore(line, constAt);
+  const std::optional<std::int32_t> records = CountEndingAt(line, recordEnd);
+  if (!records) return ConversionStatus::conversionError;
+  const std::optional<std::int32_t> points =
+      CountEndingAt(line, LastNonBlankBefore(line, *recordEnd + 1 - kCountWidth));
+  if (!points) return ConversionStatus::conversionError;
+  if (*points > room) return ConversionStatus::tooManyPoints;
+
+  std::size_t from = constAt + kConst.size();
+  const std::optional<float> start = NextNumber(line, from);
+  const std::optional<float> step = start ? NextNumber(line, from) : std::nullopt;
+  if (!start || !step) return ConversionStatus::conversionError;
+
+  bank.pointCount = *points;
+  bank.recordCount = *records;
+  bank.start = *start;
+  bank.step = *step;
+  bank.esd = line.find(kEsd) != std::string_view::npos;
+  return ConversionStatus::success;
+}
+
+class GsasReader {
+ public:
+  GsasReader(Session& session, ConversionStatus& status)
+      : session_(session), pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+
+  void read() {
+    pattern_.errorLine = 0;
+    if (!readLine(Layouts().titleLine, pattern_.title)) return;
+    Record bankText;
+    if (!readLine(Layouts().bankLine, bankText)) return;
+
+    BankLine bank;
+    if (const ConversionStatus parsed = ParseBankLine(UpperCased(bankText).view(), room(), bank);
+        parsed != ConversionStatus::success) {
+      status_ = parsed;
+      return;
+    }
+    setScan(bank);
+    WavelengthDialog(session_.toolkit, pattern_);
+    readData(bank);
+  }
+
+ private:
+  // Values are stored up to the pattern's maximum, and never beyond its arrays.
+  std::int32_t room() const { return std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity); }
+
+  bool fail(IoOutcome outcome) {
+    status_ = outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
+                                              : ConversionStatus::conversionError;
+    return false;
+  }
+
+  template <std::size_t N>
+  bool readLine(const RecordFormat& layout, FixedText<N>& text) {
+    if (const IoOutcome outcome = layout.read(in_, {text}); outcome != IoOutcome::done) {
+      return fail(outcome);
+    }
+    ++pattern_.errorLine;
+    return true;
+  }
+
+  // GSAS holds angles in centidegrees; the scan's end follows from its start, step and count.
+  void setScan(const BankLine& bank) {
+    const double start = static_cast<double>(bank.start) / kCentidegreesPerDegree;
+    const double step = static_cast<double>(bank.step) / kCentidegreesPerDegree;
+    pattern_.pointCount = bank.pointCount;
+    pattern_.twoThetaStart = ToSingle(start);
+    pattern_.twoThetaStep = ToSingle(step);
+    pattern_.twoThetaEnd = ToSingle(start + (static_cast<double>(bank.pointCount) - 1.0) * step);
+    pattern_.countTime = 0;
+  }
+
+  // Exactly the stated number of records is read, whatever the point count says.
+  void readData(const BankLine& bank) {
+    const std::size_t perRecord = bank.esd ? kPairsPerRecord : kValuesPerRecord;
+    const auto limit = static_cast<std::size_t>(room());
+    for (std::int32_t r = 0; r < bank.recordCount; ++r) {
+      std::array<float, kValuesPerRecord> values{};
+      const IoOutcome outcome = Layouts().dataLine.read(in_, {std::span<float>(values)});
+      if (outcome != IoOutcome::done) {
+        fail(outcome);
+        return;
+      }
+      ++pattern_.errorLine;
+      const std::size_t first = static_cast<std::size_t>(r) * perRecord;
+      for (std::size_t i = 0; i < perRecord && first + i < limit; ++i) {
+        if (bank.esd) {
+          pattern_.intensities[first + i] = values[2 * i];
+          pattern_.sigmas[first + i] = values[2 * i + 1];
+        } else {
+          pattern_.intensities[first + i] = values[i];
+        }
+      }
+    }
+    const auto points = static_cast<std::size_t>(std::clamp(pattern_.pointCount, 0, room()));
+    const std::size_t supplied =
+        std::min(static_cast<std::size_t>(std::max(bank.recordCount, 0)) * perRecord, points);
+    // Points that the records do not supply were not measured in this scan: zero, not what an
+    // earlier scan left in the arrays.
+    std::fill(pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(supplied),
+              pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(points), 0.0F);
+    const std::size_t sigmasGiven = bank.esd ? supplied : 0;
+    std::fill(pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(sigmasGiven),
+              pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(points), 0.0F);
+  }
+
+  Session& session_;
+  PowderPattern& pattern_;
+  Channel& in_;
+  ConversionStatus& status_;
+};
+
+}  // namespace
+
+void GsasCodec(Session& session, CodecMode mode, ConversionStatus& status) {
+  status = ConversionStatus::success;
+  switch (mode) {
+    case CodecMode::read:
+      GsasReader(session, status).read();
+      return;
+    case CodecMode::write:
+      if (!WriteGsas(session)) status = ConversionStatus::conversionError;
+      return;
+  }
+  status = ConversionStatus::notAvailable;
+}
+
+}  // namespace kavit
