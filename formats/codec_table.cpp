@@ -3,7 +3,10 @@
 #include <array>
 
 #include "formats/gsas.h"
+#include "formats/gsas_cif.h"
+#include "formats/philips_udf.h"
 #include "formats/siemens_uxd.h"
+#include "formats/stoe_ascii.h"
 
 namespace kavit {
 
@@ -19,9 +22,9 @@ std::span<const Codec> CodecTable() {
       nullptr,          // 7: DBW
       nullptr,          // 8: MDI asc
       nullptr,          // 9: MDI mdi
-      nullptr,          // 10: GSAS CIF
-      nullptr,          // 11: Stoe ascii
-      nullptr,          // 12: Philips UDF
+      GsasCifCodec,     // 10: GSAS CIF
+      StoeAsciiCodec,   // 11: Stoe ascii
+      PhilipsUdfCodec,  // 12: Philips UDF
   };
   return kCodecs;
 }

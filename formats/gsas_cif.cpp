@@ -1,0 +1,226 @@
+#include "formats/gsas_cif.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "core/fixed_text.h"
+#include "core/record_format.h"
+#include "core/session.h"
+#include "formats/scan_range_count.h"
+
+namespace kavit {
+
+namespace {
+
+// Every line is taken as 60 columns: a longer one is cut, a shorter one blank-filled.
+constexpr std::string_view kLine = "(A60)";
+// The value of a single-valued data name of the scan, columns 40-50.
+constexpr std::string_view kNameValue = "(39X, F11.0)";
+// Rows of the wavelength loop: the wavelength in columns 23-32, its weight in columns 33-42.
+constexpr std::string_view kWavelengthRow = "(22X, F10.0)";
+constexpr std::string_view kWeightedWavelengthRow = "(22X, 2F10.0)";
+// The intensity of a row: the text before its standard uncertainty, at most ten characters.
+constexpr std::string_view kIntensity = "(F10.0)";
+constexpr std::size_t kIntensityColumns = 10;
+
+// Without a weight column the second wavelength is taken at half the intensity of the first.
+constexpr float kUnweightedRatio = 0.5F;
+
+struct CifLayouts {
+  RecordFormat line{kLine};
+  RecordFormat nameValue{kNameValue};
+  RecordFormat wavelengthRow{kWavelengthRow};
+  RecordFormat weightedWavelengthRow{kWeightedWavelengthRow};
+  RecordFormat intensity{kIntensity};
+};
+
+const CifLayouts& Layouts() {
+  static const CifLayouts layouts;
+  return layouts;
+}
+
+enum class DataName { title, wavelength, rangeValue, intensityLoop };
+
+struct NameRule {
+  std::string_view text;
+  DataName name;
+  float PowderPattern::*field;  // set by a range value
+};
+
+// Tested in this order; the first name found anywhere in a line decides how it is used. The
+// wavelength name also finds the longer names that begin with it.
+constexpr std::array<NameRule, 6> kDataNames{{
+    {"_publ_section_title", DataName::title, nullptr},
+    {"_diffrn_radiation_wavelength", DataName::wavelength, nullptr},
+    {"_pd_meas_2theta_range_min", DataName::rangeValue, &PowderPattern::twoThetaStart},
+    {"_pd_meas_2theta_range_max", DataName::rangeValue, &PowderPattern::twoThetaEnd},
+    {"_pd_meas_2theta_range_inc", DataName::rangeValue, &PowderPattern::twoThetaStep},
+    {"pd_meas_intensity_total", DataName::intensityLoop, nullptr},
+}};
+
+class CifReader {
+ public:
+  CifReader(Session& session, ConversionStatus& status)
+      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+
+  void read() {
+    if (!readScanNames()) return;
+    pattern_.countTime = 1.0F;
+    if (!countPoints()) return;
+    if (!skipLoopNames()) return;
+    readRows();
+  }
+
+ private:
+  bool fail(ConversionStatus status, std::int32_t errorLine) {
+    status_ = status;
+    if (status == ConversionStatus::conversionError) pattern_.errorLine = errorLine;
+    return false;
+  }
+  // The next line could not be read: the file ended, or the line is the failing one.
+  bool failOnRead(IoOutcome outcome) {
+    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
+                                                : ConversionStatus::conversionError,
+                linesRead_);
+  }
+  // The line just read holds something that cannot be used.
+  bool failInLine(ConversionStatus status = ConversionStatus::conversionError) {
+    return fail(status, linesRead_ - 1);
+  }
+
+  bool nextLine() {
+    const IoOutcome outcome = Layouts().line.read(in_, {line_});
+    if (outcome != IoOutcome::done) return failOnRead(outcome);
+    ++linesRead_;
+    return true;
+  }
+  bool holds(std::string_view text) const {
+    return line_.view().find(text) != std::string_view::npos;
+  }
+
+  bool readScanNames() {
+    while (true) {
+      if (!nextLine()) return false;
+      const auto rule = std::find_if(kDataNames.begin(), kDataNames.end(),
+                                     [&](const NameRule& r) { return holds(r.text); });
+      if (rule == kDataNames.end()) continue;
+      bool used = true;
+      switch (rule->name) {
+        case DataName::title:
+          used = readTitle();
+          break;
+        case DataName::wavelength:
+          used = readWavelengths();
+          break;
+        case DataName::rangeValue:
+          used = readValue(Layouts().nameValue, pattern_.*rule->field);
+          break;
+        case DataName::intensityLoop:
+          return true;
+      }
+      if (!used) return false;
+    }
+  }
+
+  bool readValue(const RecordFormat& layout, float& target) {
+    if (layout.readText(line_.view(), {target}) != IoOutcome::done) return failInLine();
+    return true;
+  }
+
+  // The title stands on the line after its name, as a CIF text field whose first column holds
+  // the semicolon: columns 2-60, followed by one blank.
+  bool readTitle() {
+    if (!nextLine()) return false;
+    pattern_.title.assign(line_.view().substr(1));
+    return true;
+  }
+
+  bool readWavelengths() {
+    if (!holds("loop")) {
+      if (!readValue(Layouts().nameValue, pattern_.wavelength1)) return false;
+      pattern_.wavelength2 = 0.0F;
+      pattern_.intensityRatio = 0.0F;
+      return true;
+    }
+    // The loop's own data names follow; a weight column among them gives the second row's ratio.
+    bool weighted = false;
+    while (true) {
+      if (!nextLine()) return false;
+      if (!holds("diffrn")) break;
+      weighted = weighted || holds("diffrn_radiation_wavelength_wt");
+    }
+    if (!readValue(Layouts().wavelengthRow, pattern_.wavelength1)) return false;
+    if (!nextLine()) return false;
+    if (weighted) {
+      if (Layouts().weightedWavelengthRow.readText(
+              line_.view(), {pattern_.wavelength2, pattern_.intensityRatio}) != IoOutcome::done) {
+        return failInLine();
+      }
+      return true;
+    }
+    if (!readValue(Layouts().wavelengthRow, pattern_.wavelength2)) return false;
+    pattern_.intensityRatio = kUnweightedRatio;
+    return true;
+  }
+
+  // The range alone fixes how many rows are read; the line that opened the loop is the one at
+  // which a range describing no scan is reported.
+  bool countPoints() {
+    const ConversionStatus counted =
+        PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
+                      pattern_.maxPoints, pattern_.pointCount);
+    if (counted != ConversionStatus::success) return failInLine(counted);
+    return true;
+  }
+
+  // Further data names of the loop, then one more line that is not a row.
+  bool skipLoopNames() {
+    do {
+      if (!nextLine()) return false;
+    } while (holds("pd_proc"));
+    return true;
+  }
+
+  // One intensity per row, from the text before the row's first "("; a row without one gives 0.
+  // One row is read even for a scan of no points.
+  bool readRows() {
+    const auto room =
+        static_cast<std::int32_t>(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity));
+    std::int32_t row = 0;
+    do {
+      if (!nextLine()) return false;
+      const std::string_view text = line_.view();
+      const std::size_t open = text.find('(');
+      const std::size_t before = open == std::string_view::npos ? 0 : open;
+      float intensity = 0.0F;
+      if (Layouts().intensity.readText(text.substr(0, std::min(before, kIntensityColumns)),
+                                       {intensity}) != IoOutcome::done) {
+        return failInLine();
+      }
+      if (row < room) pattern_.intensities[static_cast<std::size_t>(row)] = intensity;
+      ++row;
+    } while (row < pattern_.pointCount);
+    return true;
+  }
+
+  PowderPattern& pattern_;
+  RecordSource& in_;
+  ConversionStatus& status_;
+  FixedText<60> line_;
+  std::int32_t linesRead_ = 0;
+};
+
+}  // namespace
+
+void GsasCifCodec(Session& session, CodecMode mode, ConversionStatus& status) {
+  status = ConversionStatus::success;
+  if (mode == CodecMode::write) {
+    status = ConversionStatus::notAvailable;
+    return;
+  }
+  CifReader(session, status).read();
+}
+
+}  // namespace kavit

@@ -1,0 +1,206 @@
+#include "formats/philips_udf.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "core/fixed_text.h"
+#include "core/record_format.h"
+#include "core/session.h"
+#include "formats/scan_range_count.h"
+
+namespace kavit {
+
+namespace {
+
+// Every header line is taken as 60 columns: a longer one is cut, a shorter one blank-filled.
+constexpr std::string_view kLine = "(A60)";
+// Header values sit where a key starting in column 1 puts them, whatever the key's position.
+constexpr std::string_view kStepAfterComma = "(13X, F8.3)";        // columns 14-21
+constexpr std::string_view kAngleRange = "(15X, F9.4, 1X, F9.4)";  // columns 16-24 and 26-34
+constexpr std::string_view kStepOrTime = "(14X, F7.3)";            // columns 15-21
+constexpr std::string_view kWavelength = "(12X, F8.5)";            // columns 13-20
+constexpr std::string_view kRatio = "(13X, F8.5)";                 // columns 14-21
+// Eight counts in columns 1-8, 10-17, ... 64-71, with a separator column between each two.
+constexpr std::string_view kCountLine = "(7(I8, 1X), I8)";
+constexpr std::size_t kCountsPerLine = 8;
+
+// The title runs from column 13 to two columns before the first "/", leaving out the comma.
+constexpr std::size_t kTitleColumn = 13;
+
+struct UdfLayouts {
+  RecordFormat line{kLine};
+  RecordFormat stepAfterComma{kStepAfterComma};
+  RecordFormat angleRange{kAngleRange};
+  RecordFormat stepOrTime{kStepOrTime};
+  RecordFormat wavelength{kWavelength};
+  RecordFormat ratio{kRatio};
+  RecordFormat countLine{kCountLine};
+};
+
+const UdfLayouts& Layouts() {
+  static const UdfLayouts layouts;
+  return layouts;
+}
+
+enum class HeaderKey { title, values, rawScan };
+
+struct KeyRule {
+  std::string_view text;
+  HeaderKey key;
+  const RecordFormat UdfLayouts::*layout;
+  float PowderPattern::*first;
+  float PowderPattern::*second;  // nullptr for a single value
+};
+
+// Tested in this order; the first key found anywhere in a line decides how it is used. The step
+// key followed directly by its comma is tested before the bare key, which reads one column on.
+constexpr std::array<KeyRule, 9> kKeys{{
+    {"SampleIdent,", HeaderKey::title, nullptr, nullptr, nullptr},
+    {"ScanStepSize,", HeaderKey::values, &UdfLayouts::stepAfterComma, &PowderPattern::twoThetaStep,
+     nullptr},
+    {"DataAngleRange", HeaderKey::values, &UdfLayouts::angleRange, &PowderPattern::twoThetaStart,
+     &PowderPattern::twoThetaEnd},
+    {"ScanStepSize", HeaderKey::values, &UdfLayouts::stepOrTime, &PowderPattern::twoThetaStep,
+     nullptr},
+    {"ScanStepTime", HeaderKey::values, &UdfLayouts::stepOrTime, &PowderPattern::countTime,
+     nullptr},
+    {"LabdaAlpha1", HeaderKey::values, &UdfLayouts::wavelength, &PowderPattern::wavelength1,
+     nullptr},
+    {"LabdaAlpha2", HeaderKey::values, &UdfLayouts::wavelength, &PowderPattern::wavelength2,
+     nullptr},
+    {"RatioAlpha21", HeaderKey::values, &UdfLayouts::ratio, &PowderPattern::intensityRatio,
+     nullptr},
+    {"RawScan", HeaderKey::rawScan, nullptr, nullptr, nullptr},
+}};
+
+class UdfReader {
+ public:
+  UdfReader(Session& session, ConversionStatus& status)
+      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+
+  void read() {
+    if (!readHeader()) return;
+    if (!countPoints()) return;
+    if (pattern_.wavelength2 == 0.0F) pattern_.intensityRatio = 0.0F;
+    readCounts();
+  }
+
+ private:
+  bool fail(ConversionStatus status, std::int32_t errorLine) {
+    status_ = status;
+    if (status == ConversionStatus::conversionError) pattern_.errorLine = errorLine;
+    return false;
+  }
+  // The next line could not be read: the file ended, or the line is the failing one.
+  bool failOnRead(IoOutcome outcome) {
+    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
+                                                : ConversionStatus::conversionError,
+                linesRead_);
+  }
+  // The line just read holds something that cannot be used.
+  bool failInLine(ConversionStatus status = ConversionStatus::conversionError) {
+    return fail(status, linesRead_ - 1);
+  }
+
+  bool readHeader() {
+    while (true) {
+      const IoOutcome outcome = Layouts().line.read(in_, {line_});
+      if (outcome != IoOutcome::done) return failOnRead(outcome);
+      ++linesRead_;
+      const std::string_view line = line_.view();
+      const auto rule = std::find_if(kKeys.begin(), kKeys.end(), [&](const KeyRule& k) {
+        return line.find(k.text) != std::string_view::npos;
+      });
+      if (rule == kKeys.end()) continue;
+      switch (rule->key) {
+        case HeaderKey::title:
+          readTitle(line);
+          break;
+        case HeaderKey::values:
+          if (!readValues(*rule, line)) return false;
+          break;
+        case HeaderKey::rawScan:
+          return true;
+      }
+    }
+  }
+
+  // From column 13, wherever the key stands, to two columns before the line's first "/"; blank
+  // when the line has no "/" or the slash leaves no room for a title.
+  void readTitle(std::string_view line) {
+    const std::size_t slash = line.find('/');
+    const std::size_t end = slash == std::string_view::npos ? 0 : slash + 1;  // column of "/"
+    if (end < kTitleColumn + 2) {
+      pattern_.title.clear();
+      return;
+    }
+    pattern_.title.assign(line.substr(kTitleColumn - 1, end - 1 - kTitleColumn));
+  }
+
+  bool readValues(const KeyRule& rule, std::string_view line) {
+    const RecordFormat& layout = Layouts().*rule.layout;
+    const IoOutcome outcome =
+        rule.second == nullptr
+            ? layout.readText(line, {pattern_.*rule.first})
+            : layout.readText(line, {pattern_.*rule.first, pattern_.*rule.second});
+    if (outcome != IoOutcome::done) return failInLine();
+    return true;
+  }
+
+  // The range alone fixes how many counts are read; the "RawScan" line is the one at which a
+  // range describing no scan is reported.
+  bool countPoints() {
+    const ConversionStatus counted =
+        PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
+                      pattern_.maxPoints, pattern_.pointCount);
+    if (counted != ConversionStatus::success) return failInLine(counted);
+    return true;
+  }
+
+  // Full lines of eight, then one line with the rest. That last line is read even when nothing
+  // remains, so a count that is a multiple of eight needs one more line of any content.
+  bool readCounts() {
+    const std::int32_t points = std::max(pattern_.pointCount, 0);
+    const auto fullLines = static_cast<std::size_t>(points) / kCountsPerLine;
+    const std::size_t rest = static_cast<std::size_t>(points) % kCountsPerLine;
+    for (std::size_t k = 0; k < fullLines; ++k) {
+      if (!readCountLine(k, kCountsPerLine)) return false;
+    }
+    return readCountLine(fullLines, rest);
+  }
+
+  bool readCountLine(std::size_t line, std::size_t counts) {
+    const std::span<std::int32_t> values = std::span(work_).first(counts);
+    const IoOutcome outcome = Layouts().countLine.read(in_, {values});
+    if (outcome != IoOutcome::done) return failOnRead(outcome);
+    ++linesRead_;
+    std::transform(
+        values.begin(), values.end(),
+        pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(line * kCountsPerLine),
+        [](std::int32_t count) { return static_cast<float>(count); });
+    return true;
+  }
+
+  PowderPattern& pattern_;
+  RecordSource& in_;
+  ConversionStatus& status_;
+  FixedText<60> line_;
+  std::array<std::int32_t, kCountsPerLine> work_{};
+  std::int32_t linesRead_ = 0;
+};
+
+}  // namespace
+
+void PhilipsUdfCodec(Session& session, CodecMode mode, ConversionStatus& status) {
+  status = ConversionStatus::success;
+  if (mode == CodecMode::write) {
+    status = ConversionStatus::notAvailable;
+    return;
+  }
+  UdfReader(session, status).read();
+}
+
+}  // namespace kavit

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/conversion_status.h"
+
+namespace kavit {
+
+struct Session;
+
+// The keyword text format of Philips diffractometers: "Key, value" header lines, then, after the
+// "RawScan" line, the counts as whole numbers eight to a line. Input only: writing answers
+// notAvailable.
+void PhilipsUdfCodec(Session& session, CodecMode mode, ConversionStatus& status);
+
+}  // namespace kavit
