@@ -1,0 +1,410 @@
+#include "formats/stoe_raw.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/record_format.h"
+#include "core/session.h"
+
+namespace kavit {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 512;
+using Block = std::array<std::byte, kBlockSize>;
+
+// Blocks 0 to 3 are the file header, two empty blocks and the range header; counts follow.
+constexpr std::int32_t kHeaderBlocks = 4;
+constexpr std::int32_t kInt32CountsPerBlock = 128;
+constexpr std::int32_t kInt16CountsPerBlock = 256;
+
+// Only the int16 copy of the point count is read back, so no longer scan has a faithful form.
+constexpr std::int32_t kMostPointsWritten = 32767;
+constexpr std::int32_t kFewestPointsWritten = -32768;
+
+constexpr std::string_view kDateStampLayout = "(I2, '-', A3, '-', I2, ' ', I2.2, ':', I2.2)";
+constexpr std::string_view kMonthNames = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+
+constexpr std::string_view kSignature = "RAW_1.03";
+constexpr std::string_view kInstrument = "UNKNOWN ";
+constexpr std::string_view kUnknownRange = "??";
+constexpr std::size_t kTitleFieldWidth = 72;
+
+// Anode codes by the K-alpha1 wavelength of the tube (angstrom); anything else, copper
+// included, is code 3.
+struct Anode {
+  double wavelength;
+  std::int16_t code;
+};
+constexpr std::array<Anode, 3> kAnodes{{{2.2896, 6}, {1.7889, 4}, {0.7093, 2}}};
+constexpr std::int16_t kOtherAnode = 3;
+constexpr double kAnodeTolerance = 0.1;
+
+// Where the reader finds its fields: in the file header block (block 0) ...
+constexpr std::size_t kTitleAt = 32;
+constexpr std::size_t kWavelength1At = 322;
+constexpr std::size_t kWavelength2At = 326;
+constexpr std::size_t kTotalBlocksAt = 474;
+// ... and in the range header block (block 3), counted from the start of that block.
+constexpr std::size_t kPointCountAt = 1570 - 3 * kBlockSize;
+constexpr std::size_t kCountWidthAt = 1574 - 3 * kBlockSize;
+constexpr std::size_t kStartAt = 1580 - 3 * kBlockSize;
+constexpr std::size_t kEndAt = 1588 - 3 * kBlockSize;
+constexpr std::size_t kStepAt = 1596 - 3 * kBlockSize;
+constexpr std::size_t kCountTimeAt = 1604 - 3 * kBlockSize;
+
+// A second wavelength beyond this is a real alpha2 line, taken at half the alpha1 intensity.
+constexpr float kAlpha2Present = 0.1F;
+constexpr float kAssumedAlpha2Ratio = 0.5F;
+
+const RecordFormat& DateStampLayout() {
+  static const RecordFormat layout(kDateStampLayout);
+  return layout;
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+// Fills one block field by field, each number as little-endian bytes; the rest stays zero.
+class BlockWriter {
+ public:
+  explicit BlockWriter(Block& block) : block_(block) { block_.fill(std::byte{0}); }
+
+  void int16(std::int16_t value) { put(std::bit_cast<std::uint16_t>(value), 2); }
+  void int32(std::int32_t value) { put(std::bit_cast<std::uint32_t>(value), 4); }
+  void real32(float value) { put(std::bit_cast<std::uint32_t>(value), 4); }
+  void int16s(std::int16_t value, int count) {
+    for (int i = 0; i < count; ++i) int16(value);
+  }
+  void int32s(std::int32_t value, int count) {
+    for (int i = 0; i < count; ++i) int32(value);
+  }
+  void real32s(float value, int count) {
+    for (int i = 0; i < count; ++i) real32(value);
+  }
+  // Eight-bit characters padded with blanks, no terminator.
+  void text(std::string_view chars, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+      byte(static_cast<std::byte>(i < chars.size() ? chars[i] : ' '));
+    }
+  }
+
+ private:
+  void put(std::uint32_t bits, int bytes) {
+    for (int i = 0; i < bytes; ++i) byte(static_cast<std::byte>((bits >> (8 * i)) & 0xFFU));
+  }
+  void byte(std::byte b) {
+    if (at_ < block_.size()) block_[at_++] = b;
+  }
+
+  Block& block_;
+  std::size_t at_ = 0;
+};
+
+// Everything the two header blocks say, worked out before the file is touched.
+struct RawHeader {
+  FixedText<16> dateStamp;
+  std::int16_t anode = kOtherAnode;
+  std::int32_t pointCount = 0;
+  std::int32_t dataBlocks = 0;
+  std::int32_t smallestCount = 0;  // 0 for a scan without points
+  std::int32_t largestCount = 0;
+};
+
+std::int16_t AnodeCode(float wavelength1) {
+  for (const Anode& anode : kAnodes) {
+    if (std::fabs(static_cast<double>(wavelength1) - anode.wavelength) < kAnodeTolerance) {
+      return anode.code;
+    }
+  }
+  return kOtherAnode;
+}
+
+// Counts are whole numbers: an intensity is truncated toward zero. Nothing when the result would
+// not be an int32 (or the intensity is no number at all).
+std::optional<std::int32_t> TruncatedCount(float intensity) {
+  constexpr float kLimit = 2147483648.0F;  // 2^31
+  if (!(intensity >= -kLimit && intensity < kLimit)) return std::nullopt;
+  return static_cast<std::int32_t>(intensity);
+}
+
+std::int32_t PointsHeld(std::int32_t pointCount) { return std::max(pointCount, 0); }
+
+void PutFileHeader(Block& block, const PowderPattern& pattern, const RawHeader& header) {
+  const auto totalBlocks = static_cast<std::int16_t>(kHeaderBlocks + header.dataBlocks);
+  BlockWriter w(block);
+  w.text(kSignature, 8);                                  //   0
+  w.text(kInstrument, 8);                                 //   8
+  w.text(header.dateStamp.view(), 16);                    //  16
+  w.text(pattern.title.view(), kTitleFieldWidth);         //  32: the title and 12 blanks
+  w.text({}, 200);                                        // 104
+  w.int16(0);                                             // 304
+  w.int16(1000);                                          // 306
+  w.int16(0);                                             // 308
+  w.int16(header.anode);                                  // 310
+  w.int16(1);                                             // 312
+  w.int16s(0, 4);                                         // 314
+  w.real32(pattern.wavelength1);                          // 322
+  w.real32(pattern.wavelength2);                          // 326
+  w.real32(0.0F);                                         // 330
+  w.int16s(0, 4);                                         // 334
+  w.real32s(0.0F, 4);                                     // 342
+  w.int16(2);                                             // 358
+  w.int16(3);                                             // 360
+  w.int16s(0, 7);                                         // 362
+  w.int16(0);                                             // 376
+  w.int16(1);                                             // 378
+  w.int16(0);                                             // 380
+  w.int16(0);                                             // 382
+  w.real32s(0.0F, 9);                                     // 384
+  w.int16s(0, 10);                                        // 420
+  w.text({}, 16);                                         // 440
+  w.text({}, 6);                                          // 456
+  w.int16s(0, 2);                                         // 462
+  w.int32(header.pointCount);                             // 466
+  w.int16(1);                                             // 470
+  w.int16(0);                                             // 472
+  w.int16(totalBlocks);                                   // 474
+  w.int16(totalBlocks);                                   // 476
+  w.int16(0);                                             // 478
+  w.int16(static_cast<std::int16_t>(kHeaderBlocks));      // 480: number of the first data block
+  w.int16s(0, 7);                                         // 482
+  w.int16(static_cast<std::int16_t>(header.dataBlocks));  // 496
+  w.int16s(0, 7);                                         // 498
+}
+
+void PutRangeHeader(Block& block, const PowderPattern& pattern, const RawHeader& header) {
+  BlockWriter w(block);
+  w.text(kUnknownRange, 16);                              // 1536
+  w.text(kUnknownRange, 16);                              // 1552
+  w.int16(0);                                             // 1568
+  w.int16(static_cast<std::int16_t>(header.pointCount));  // 1570
+  w.int16(0);                                             // 1572
+  w.int16(0);                                             // 1574: the counts are int32
+  w.int32(0);                                             // 1576
+  w.real32(pattern.twoThetaStart);                        // 1580
+  w.real32(pattern.twoThetaStart * 0.5F);                 // 1584: theta
+  w.real32(pattern.twoThetaEnd);                          // 1588
+  w.real32(pattern.twoThetaEnd * 0.5F);                   // 1592
+  w.real32(pattern.twoThetaStep);                         // 1596
+  w.real32(pattern.twoThetaStep * 0.5F);                  // 1600
+  w.real32(pattern.countTime);                            // 1604
+  w.real32s(0.0F, 7);                                     // 1608
+  w.int16s(0, 8);                                         // 1636
+  w.int16(0);                                             // 1652
+  w.int16(0);                                             // 1654
+  w.int32(header.smallestCount);                          // 1656
+  w.int32(header.largestCount);                           // 1660
+  w.int16s(0, 64);                                        // 1664
+  w.int32s(0, 64);                                        // 1792
+}
+
+// The counts of one data block; positions past the last point are 0.
+void PutDataBlock(Block& block, std::span<const std::int32_t> counts, std::int32_t blockIndex) {
+  BlockWriter w(block);
+  const auto first = static_cast<std::size_t>(blockIndex) * kInt32CountsPerBlock;
+  for (std::size_t k = first; k < first + kInt32CountsPerBlock; ++k) {
+    w.int32(k < counts.size() ? counts[k] : 0);
+  }
+}
+
+// The counts and the header of a pattern that the format can hold faithfully; nothing for a
+// scan too long for the int16 point count or with an intensity that is no int32 count.
+std::optional<RawHeader> PlanFile(const PowderPattern& pattern, const LocalDateTime& moment,
+                                  std::vector<std::int32_t>& counts) {
+  if (pattern.pointCount > kMostPointsWritten || pattern.pointCount < kFewestPointsWritten) {
+    return std::nullopt;
+  }
+  const std::int32_t points = PointsHeld(pattern.pointCount);
+  counts.resize(static_cast<std::size_t>(points));
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    const auto count = TruncatedCount(pattern.intensities[k]);
+    if (!count) return std::nullopt;
+    counts[k] = *count;
+  }
+  RawHeader header;
+  header.dateStamp = StoeRawDateStamp(moment);
+  header.anode = AnodeCode(pattern.wavelength1);
+  header.pointCount = pattern.pointCount;
+  header.dataBlocks = (points + kInt32CountsPerBlock - 1) / kInt32CountsPerBlock;
+  if (!counts.empty()) {
+    const auto [smallest, largest] = std::minmax_element(counts.begin(), counts.end());
+    header.smallestCount = *smallest;
+    header.largestCount = *largest;
+  }
+  return header;
+}
+
+bool WriteBlock(Channel& out, const Block& block) {
+  return out.writeBytes(block) == IoOutcome::done;
+}
+
+bool WriteRawFile(Session& session, const RawHeader& header, std::span<const std::int32_t> counts) {
+  Channel& out = session.outputChannel;
+  // The file was opened for text when it was chosen; it is made again from nothing.
+  out.closeAndDelete();
+  if (!out.createForWriting(session.pattern.outputPath.trimmed())) return false;
+  Block block;
+  PutFileHeader(block, session.pattern, header);
+  if (!WriteBlock(out, block)) return false;
+  block.fill(std::byte{0});
+  if (!WriteBlock(out, block) || !WriteBlock(out, block)) return false;
+  PutRangeHeader(block, session.pattern, header);
+  if (!WriteBlock(out, block)) return false;
+  for (std::int32_t b = 0; b < header.dataBlocks; ++b) {
+    PutDataBlock(block, counts, b);
+    if (!WriteBlock(out, block)) return false;
+  }
+  // Output still buffered can fail to reach the disk; that is a failed write.
+  return out.close();
+}
+
+void Write(Session& session, ConversionStatus& status) {
+  std::vector<std::int32_t> counts;
+  const auto header = PlanFile(session.pattern, session.clock.now(), counts);
+  // A refused pattern leaves the output file as it was chosen: nothing is written.
+  if (!header || !WriteRawFile(session, *header, counts))
+    status = ConversionStatus::conversionError;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+std::uint32_t LittleEndianAt(const Block& block, std::size_t offset, int bytes) {
+  std::uint32_t bits = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    bits =
+        (bits << 8) | std::to_integer<std::uint32_t>(block[offset + static_cast<std::size_t>(i)]);
+  }
+  return bits;
+}
+std::int16_t Int16At(const Block& block, std::size_t offset) {
+  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(LittleEndianAt(block, offset, 2)));
+}
+std::int32_t Int32At(const Block& block, std::size_t offset) {
+  return std::bit_cast<std::int32_t>(LittleEndianAt(block, offset, 4));
+}
+float Real32At(const Block& block, std::size_t offset) {
+  return std::bit_cast<float>(LittleEndianAt(block, offset, 4));
+}
+
+class StoeRawReader {
+ public:
+  StoeRawReader(Session& session, ConversionStatus& status)
+      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+
+  void read() {
+    // The file was opened for text when it was chosen; it is read again from its first byte.
+    in_.close();
+    if (!in_.openForReading(pattern_.inputPath.trimmed())) {
+      fail(ConversionStatus::conversionError);
+      return;
+    }
+    readAll();
+    in_.close();
+  }
+
+ private:
+  bool readAll() {
+    Block fileHeader;
+    Block rangeHeader;
+    Block ignored;
+    if (!readBlock(fileHeader) || !readBlock(ignored) || !readBlock(ignored) ||
+        !readBlock(rangeHeader)) {
+      return false;
+    }
+    takeHeader(fileHeader, rangeHeader);
+    const std::int32_t capacity = std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity);
+    if (pattern_.pointCount > capacity) return fail(ConversionStatus::tooManyPoints);
+    const bool int16Counts = Int16At(rangeHeader, kCountWidthAt) != 0;
+    return readCounts(Int16At(fileHeader, kTotalBlocksAt) - kHeaderBlocks, int16Counts);
+  }
+
+  void takeHeader(const Block& fileHeader, const Block& rangeHeader) {
+    for (std::size_t i = 0; i < pattern_.title.size(); ++i) {
+      pattern_.title[i] = std::to_integer<char>(fileHeader[kTitleAt + i]);
+    }
+    pattern_.wavelength1 = Real32At(fileHeader, kWavelength1At);
+    pattern_.wavelength2 = Real32At(fileHeader, kWavelength2At);
+    pattern_.twoThetaStart = Real32At(rangeHeader, kStartAt);
+    pattern_.twoThetaEnd = Real32At(rangeHeader, kEndAt);
+    pattern_.twoThetaStep = Real32At(rangeHeader, kStepAt);
+    pattern_.countTime = Real32At(rangeHeader, kCountTimeAt);
+    pattern_.pointCount = Int16At(rangeHeader, kPointCountAt);
+    if (pattern_.wavelength2 > kAlpha2Present) pattern_.intensityRatio = kAssumedAlpha2Ratio;
+  }
+
+  // Every announced data block is read; counts past the point count are dropped, and points
+  // that no block supplies are 0. A file that ends first ends the read, however many blocks
+  // were announced.
+  bool readCounts(std::int32_t dataBlocks, bool int16Counts) {
+    const auto points = static_cast<std::size_t>(PointsHeld(pattern_.pointCount));
+    const std::size_t perBlock = int16Counts ? kInt16CountsPerBlock : kInt32CountsPerBlock;
+    std::size_t supplied = 0;
+    Block block;
+    for (std::int32_t b = 0; b < dataBlocks; ++b) {
+      if (!readBlock(block)) return false;
+      for (std::size_t i = 0; i < perBlock && supplied < points; ++i, ++supplied) {
+        const std::int32_t count = int16Counts ? Int16At(block, 2 * i) : Int32At(block, 4 * i);
+        pattern_.intensities[supplied] = static_cast<float>(count);
+      }
+    }
+    std::fill(
+        pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(supplied),
+        pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(std::max(supplied, points)),
+        0.0F);
+    return true;
+  }
+
+  bool readBlock(Block& block) {
+    const IoOutcome outcome = in_.readBytes(block);
+    if (outcome == IoOutcome::done) {
+      ++blocksRead_;
+      return true;
+    }
+    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
+                                                : ConversionStatus::conversionError);
+  }
+
+  // A read error is reported after the blocks read whole before it.
+  bool fail(ConversionStatus status) {
+    status_ = status;
+    if (status == ConversionStatus::conversionError) pattern_.errorLine = blocksRead_;
+    return false;
+  }
+
+  PowderPattern& pattern_;
+  Channel& in_;
+  ConversionStatus& status_;
+  std::int32_t blocksRead_ = 0;
+};
+
+}  // namespace
+
+FixedText<16> StoeRawDateStamp(const LocalDateTime& moment) {
+  const bool knownMonth = moment.month >= 1 && moment.month <= 12;
+  const std::string_view month =
+      knownMonth ? kMonthNames.substr(3 * static_cast<std::size_t>(moment.month - 1), 3) : "   ";
+  const std::int32_t year = (moment.year % 100 + 100) % 100;
+  FixedText<16> stamp;
+  // Fifteen characters; the sixteenth stays blank.
+  DateStampLayout().writeText(stamp.span(), {moment.day, month, year, moment.hour, moment.minute});
+  return stamp;
+}
+
+void StoeRawCodec(Session& session, CodecMode mode, ConversionStatus& status) {
+  status = ConversionStatus::success;
+  if (mode == CodecMode::write) {
+    Write(session, status);
+    return;
+  }
+  StoeRawReader(session, status).read();
+}
+
+}  // namespace kavit

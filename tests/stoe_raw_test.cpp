@@ -1,0 +1,476 @@
+#include "formats/stoe_raw.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/batch_converter.h"
+#include "tests/test_support.h"
+
+namespace kavit {
+namespace {
+
+using test::CrLf;
+using test::ReadFile;
+using test::TempDir;
+using test::TestSession;
+using test::WriteFile;
+
+constexpr std::size_t kBlock = 512;
+
+// Little-endian fields of a file held as bytes.
+std::uint32_t Bits(const std::string& bytes, std::size_t at, int width) {
+  std::uint32_t bits = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    bits = (bits << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  }
+  return bits;
+}
+std::int32_t Int16(const std::string& bytes, std::size_t at) {
+  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(Bits(bytes, at, 2)));
+}
+std::int32_t Int32(const std::string& bytes, std::size_t at) {
+  return std::bit_cast<std::int32_t>(Bits(bytes, at, 4));
+}
+float Real32(const std::string& bytes, std::size_t at) {
+  return std::bit_cast<float>(Bits(bytes, at, 4));
+}
+
+// A hand-made file: blocks of zero bytes with fields set where a test needs them.
+struct RawFile {
+  std::string bytes;
+  explicit RawFile(std::size_t blocks) : bytes(blocks * kBlock, '\0') {}
+  RawFile& put(std::size_t at, std::uint32_t bits, int width) {
+    for (int i = 0; i < width; ++i) {
+      bytes.at(at + static_cast<std::size_t>(i)) = static_cast<char>((bits >> (8 * i)) & 0xFFU);
+    }
+    return *this;
+  }
+  RawFile& int16(std::size_t at, std::int16_t v) {
+    return put(at, std::bit_cast<std::uint16_t>(v), 2);
+  }
+  RawFile& int32(std::size_t at, std::int32_t v) {
+    return put(at, std::bit_cast<std::uint32_t>(v), 4);
+  }
+  RawFile& real32(std::size_t at, float v) { return put(at, std::bit_cast<std::uint32_t>(v), 4); }
+  RawFile& text(std::size_t at, const std::string& t) {
+    bytes.replace(at, t.size(), t);
+    return *this;
+  }
+};
+
+struct StoeRawFixture : ::testing::Test {
+  TempDir dir;
+  TestSession t;
+  PowderPattern& p = t.pattern();
+
+  void SetUp() override { p.maxPoints = 100000; }
+
+  // As the main dialog and the driver do: the output is chosen (opened for text), then closed.
+  ConversionStatus write(const std::string& path) {
+    p.outputPath.assign(path);
+    t.session->outputChannel.openForWriting(path);
+    ConversionStatus status = ConversionStatus::notAvailable;
+    StoeRawCodec(*t.session, CodecMode::write, status);
+    t.session->outputChannel.close();
+    return status;
+  }
+  ConversionStatus write() { return write(dir.file("out.raw")); }
+  std::string written() { return ReadFile(dir.file("out.raw")); }
+
+  ConversionStatus readPath(const std::string& path) {
+    p.inputPath.assign(path);
+    t.session->inputChannel.openForReading(path);
+    ConversionStatus status = ConversionStatus::notAvailable;
+    StoeRawCodec(*t.session, CodecMode::read, status);
+    t.session->inputChannel.close();
+    return status;
+  }
+  ConversionStatus read(const std::string& bytes) {
+    WriteFile(dir.file("in.raw"), bytes);
+    return readPath(dir.file("in.raw"));
+  }
+
+  void scan(std::int32_t points) {
+    p.title.assign("Quartz");
+    p.wavelength1 = 1.5406F;
+    p.wavelength2 = 1.5444F;
+    p.intensityRatio = 0.25F;
+    p.twoThetaStart = 10.0F;
+    p.twoThetaStep = 0.02F;
+    p.twoThetaEnd = 10.0F + 0.02F * static_cast<float>(points - 1);
+    p.countTime = 2.5F;
+    p.pointCount = points;
+    for (std::int32_t i = 0; i < points; ++i) {
+      p.intensities[static_cast<std::size_t>(i)] = 100.0F + static_cast<float>(i);
+    }
+  }
+};
+
+TEST_F(StoeRawFixture, WritesEveryHeaderFieldAtItsOffsetAndZerosEverywhereElse) {
+  scan(129);
+  p.intensities[5] = -4.7F;
+  p.intensities[7] = 91234.9F;
+  ASSERT_EQ(write(), ConversionStatus::success);
+  const std::string f = written();
+  ASSERT_EQ(f.size(), 3072U);
+
+  std::vector<bool> checked(f.size(), false);
+  const auto mark = [&](std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n; ++i) checked[i] = true;
+  };
+  const std::vector<std::pair<std::size_t, std::string>> texts{
+      {0, "RAW_1.03"},
+      {8, "UNKNOWN "},
+      {16, " 5-MAR- 3 09:07 "},
+      {32, "Quartz" + std::string(66, ' ')},
+      {104, std::string(200, ' ')},
+      {440, std::string(16, ' ')},
+      {456, std::string(6, ' ')},
+      {1536, "??" + std::string(14, ' ')},
+      {1552, "??" + std::string(14, ' ')},
+  };
+  for (const auto& [at, text] : texts) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(f.substr(at, text.size()), text);
+    mark(at, text.size());
+  }
+  const std::vector<std::pair<std::size_t, std::int32_t>> int16s{
+      {306, 1000}, {310, 3}, {312, 1}, {358, 2}, {360, 3}, {378, 1},
+      {470, 1},    {474, 6}, {476, 6}, {480, 4}, {496, 2}, {1570, 129}};
+  for (const auto& [at, value] : int16s) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(Int16(f, at), value);
+    mark(at, 2);
+  }
+  const std::vector<std::pair<std::size_t, std::int32_t>> int32s{
+      {466, 129}, {1656, -4}, {1660, 91234}};
+  for (const auto& [at, value] : int32s) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(Int32(f, at), value);
+    mark(at, 4);
+  }
+  const std::vector<std::pair<std::size_t, float>> reals{
+      {322, 1.5406F}, {326, 1.5444F},        {1580, 10.0F},
+      {1584, 5.0F},   {1588, p.twoThetaEnd}, {1592, p.twoThetaEnd * 0.5F},
+      {1596, 0.02F},  {1600, 0.01F},         {1604, 2.5F}};
+  for (const auto& [at, value] : reals) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(Real32(f, at), value);
+    mark(at, 4);
+  }
+  // The counts, truncated toward zero, from block 4 on; the rest of the last block is zeros.
+  for (std::size_t k = 0; k < 129; ++k) {
+    const float expected = k == 5 ? -4.0F : k == 7 ? 91234.0F : 100.0F + static_cast<float>(k);
+    EXPECT_EQ(static_cast<float>(Int32(f, 2048 + 4 * k)), expected) << k;
+    mark(2048 + 4 * k, 4);
+  }
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (!checked[i]) {
+      EXPECT_EQ(f[i], '\0') << "byte " << i;
+    }
+  }
+}
+
+TEST_F(StoeRawFixture, FileSizeAndBlockCountsFollowThePointCount) {
+  struct Case {
+    std::int32_t points;
+    std::size_t size;
+    std::int32_t dataBlocks;
+  };
+  const std::vector<Case> cases{{0, 2048, 0},   {1, 2560, 1},   {128, 2560, 1},
+                                {129, 3072, 2}, {256, 3072, 2}, {32767, 2048 + 256 * kBlock, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    scan(c.points);
+    p.intensities[static_cast<std::size_t>(c.points)] = 55.0F;  // past the scan: not written
+    ASSERT_EQ(write(), ConversionStatus::success);
+    const std::string f = written();
+    ASSERT_EQ(f.size(), c.size);
+    EXPECT_EQ(Int16(f, 474), 4 + c.dataBlocks);
+    EXPECT_EQ(Int16(f, 476), 4 + c.dataBlocks);
+    EXPECT_EQ(Int16(f, 496), c.dataBlocks);
+    EXPECT_EQ(Int16(f, 1570), c.points);
+    // Smallest and largest count; a scan without points has 0 for both.
+    EXPECT_EQ(Int32(f, 1656), c.points > 0 ? 100 : 0);
+    EXPECT_EQ(Int32(f, 1660), c.points > 0 ? 99 + c.points : 0);
+    if (c.points > 0) {
+      EXPECT_EQ(Int32(f, 2048 + 4 * static_cast<std::size_t>(c.points - 1)), 99 + c.points);
+    }
+    for (std::size_t at = 2048 + 4 * static_cast<std::size_t>(c.points); at < f.size(); ++at) {
+      ASSERT_EQ(f[at], '\0') << at;
+    }
+  }
+}
+
+TEST_F(StoeRawFixture, AnodeCodeFollowsTheAlpha1Wavelength) {
+  const std::vector<std::pair<float, std::int32_t>> cases{
+      {1.5406F, 3}, {0.71F, 2}, {1.79F, 4}, {2.29F, 6}, {0.65F, 2},
+      {0.6F, 3},    {1.85F, 4}, {2.2F, 6},  {1.0F, 3},  {0.0F, 3}};
+  for (const auto& [wavelength, code] : cases) {
+    SCOPED_TRACE(wavelength);
+    scan(3);
+    p.wavelength1 = wavelength;
+    ASSERT_EQ(write(), ConversionStatus::success);
+    EXPECT_EQ(Int16(written(), 310), code);
+  }
+}
+
+TEST(StoeRawDateStamp, DayMonthYearHourMinute) {
+  const std::vector<std::pair<LocalDateTime, std::string>> cases{
+      {{2003, 3, 5, 9, 7}, " 5-MAR- 3 09:07 "},
+      {{2009, 12, 31, 23, 59}, "31-DEC- 9 23:59 "},
+      {{2010, 1, 1, 0, 0}, " 1-JAN-10 00:00 "},
+      {{1999, 11, 30, 12, 5}, "30-NOV-99 12:05 "},
+  };
+  for (const auto& [moment, stamp] : cases) {
+    EXPECT_EQ(StoeRawDateStamp(moment).view(), stamp);
+  }
+}
+
+TEST_F(StoeRawFixture, TheDateStampComesFromTheSessionClock) {
+  MemoryToolkit toolkit;
+  const FixedClock clock(LocalDateTime{2009, 12, 31, 23, 59});
+  const auto session = std::make_unique<Session>(toolkit, clock);
+  session->pattern.outputPath.assign(dir.file("late.raw"));
+  ConversionStatus status = ConversionStatus::notAvailable;
+  StoeRawCodec(*session, CodecMode::write, status);
+  ASSERT_EQ(status, ConversionStatus::success);
+  EXPECT_EQ(ReadFile(dir.file("late.raw")).substr(16, 16), "31-DEC- 9 23:59 ");
+}
+
+TEST_F(StoeRawFixture, RoundTripKeepsTheScanButTruncatesCountsAndDropsSigmas) {
+  scan(130);
+  const std::vector<std::pair<float, float>> intensities{
+      {12.9F, 12.0F},
+      {-4.7F, -4.0F},
+      {0.5F, 0.0F},
+      {-0.5F, 0.0F},
+      {100000.75F, 100000.0F},
+      {2147483520.0F, 2147483520.0F},  // the largest float below 2^31
+      {-2147483648.0F, -2147483648.0F}};
+  for (std::size_t k = 0; k < intensities.size(); ++k) p.intensities[k] = intensities[k].first;
+  p.sigmas[0] = 3.5F;
+  ASSERT_EQ(write(), ConversionStatus::success);
+  const PowderPattern before = p;
+
+  p = PowderPattern();
+  p.maxPoints = 100000;
+  p.intensityRatio = -1.0F;
+  ASSERT_EQ(read(written()), ConversionStatus::success);
+  EXPECT_EQ(p.title, before.title);
+  EXPECT_EQ(p.wavelength1, before.wavelength1);
+  EXPECT_EQ(p.wavelength2, before.wavelength2);
+  EXPECT_EQ(p.intensityRatio, 0.5F);  // an alpha2 line is taken at half strength
+  EXPECT_EQ(p.twoThetaStart, before.twoThetaStart);
+  EXPECT_EQ(p.twoThetaEnd, before.twoThetaEnd);
+  EXPECT_EQ(p.twoThetaStep, before.twoThetaStep);
+  EXPECT_EQ(p.countTime, before.countTime);
+  EXPECT_EQ(p.pointCount, 130);
+  for (std::size_t k = 0; k < intensities.size(); ++k) {
+    EXPECT_EQ(p.intensities[k], intensities[k].second) << k;
+  }
+  for (std::size_t k = intensities.size(); k < 130; ++k) {
+    EXPECT_EQ(p.intensities[k], before.intensities[k]) << k;
+  }
+  EXPECT_EQ(p.sigmas[0], 0.0F);
+}
+
+// The header fields of a hand-made file, with its four header blocks and the given data blocks.
+RawFile HeaderFile(std::int16_t points, std::int16_t totalBlocks, std::size_t blocksPresent,
+                   std::int16_t countWidth = 0) {
+  RawFile f(blocksPresent);
+  f.text(0, "NOT A RAW").text(32, std::string(60, 'T') + "DROPPED_TAIL");
+  f.real32(322, 0.7093F).real32(326, 0.0F);
+  f.int16(474, totalBlocks).int32(466, 9999);
+  f.int16(1570, points).int16(1574, countWidth);
+  f.real32(1580, 5.0F).real32(1588, 7.5F).real32(1596, 0.01F).real32(1604, 4.0F);
+  return f;
+}
+
+// The same file with every int32 count of its data blocks set to one value.
+RawFile WithCounts(RawFile f, std::int32_t value) {
+  for (std::size_t at = 2048; at + 4 <= f.bytes.size(); at += 4) f.int32(at, value);
+  return f;
+}
+
+TEST_F(StoeRawFixture, ReadsWhatTheFileSaysWithoutTestingIt) {
+  struct Case {
+    const char* name;
+    RawFile file;
+    std::int32_t points;
+    std::function<float(std::size_t)> expected;  // intensity of point k
+  };
+  RawFile int16Counts = HeaderFile(256, 5, 5, 1);
+  for (std::size_t i = 0; i < 256; ++i) {
+    int16Counts.int16(2048 + 2 * i, static_cast<std::int16_t>(100 * static_cast<int>(i) - 20000));
+  }
+  RawFile int32Counts = HeaderFile(130, 6, 6);
+  for (std::size_t i = 0; i < 256; ++i) {
+    int32Counts.int32(2048 + 4 * i, 1000000 * static_cast<std::int32_t>(i) - 7);
+  }
+  const auto untouched = [](std::size_t) { return -9.0F; };
+  const std::vector<Case> cases{
+      {"256 int16 counts from one block, sign-extended", int16Counts, 256,
+       [](std::size_t k) {
+         return k < 256 ? static_cast<float>(100 * static_cast<int>(k) - 20000) : -9.0F;
+       }},
+      {"int32 counts; values past the point count dropped", int32Counts, 130,
+       [](std::size_t k) {
+         return k < 130 ? static_cast<float>(1000000 * static_cast<std::int64_t>(k) - 7) : -9.0F;
+       }},
+      {"points no block supplies are 0", WithCounts(HeaderFile(300, 5, 5), 7), 300,
+       [](std::size_t k) { return k < 128   ? 7.0F
+                                  : k < 300 ? 0.0F
+                                            : -9.0F; }},
+      {"no data block announced", HeaderFile(10, 4, 4), 10,
+       [](std::size_t k) { return k < 10 ? 0.0F : -9.0F; }},
+      {"a block count below 4 reads no block", HeaderFile(0, -3, 4), 0, untouched},
+      {"a negative point count sets no intensity", HeaderFile(-5, 5, 5), -5, untouched},
+      {"bytes after the announced blocks are ignored", WithCounts(HeaderFile(2, 5, 7), 3), 2,
+       [](std::size_t k) { return k < 2 ? 3.0F : -9.0F; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.intensities.fill(-9.0F);
+    p.intensityRatio = 0.3F;
+    ASSERT_EQ(read(c.file.bytes), ConversionStatus::success);
+    EXPECT_EQ(p.pointCount, c.points);
+    EXPECT_EQ(p.title.view(), std::string(60, 'T'));
+    EXPECT_EQ(p.wavelength1, 0.7093F);
+    EXPECT_EQ(p.wavelength2, 0.0F);
+    EXPECT_EQ(p.intensityRatio, 0.3F);  // no alpha2 line: the ratio stays
+    EXPECT_EQ(p.twoThetaStart, 5.0F);
+    EXPECT_EQ(p.twoThetaEnd, 7.5F);  // as read, not computed
+    EXPECT_EQ(p.twoThetaStep, 0.01F);
+    EXPECT_EQ(p.countTime, 4.0F);
+    for (std::size_t k = 0; k < 400; ++k) ASSERT_EQ(p.intensities[k], c.expected(k)) << k;
+  }
+}
+
+TEST_F(StoeRawFixture, EveryReadFailureHasItsStatus) {
+  std::filesystem::create_directory(dir.file("folder.raw"));
+  struct Case {
+    const char* name;
+    std::string path;  // read instead of the bytes when set
+    std::string bytes;
+    ConversionStatus status;
+    std::int32_t errorLine;
+  };
+  const std::vector<Case> cases{
+      {"no such file", dir.file("missing.raw"), "", ConversionStatus::conversionError, 0},
+      {"a folder", dir.file("folder.raw"), "", ConversionStatus::conversionError, 0},
+      {"empty file", "", "", ConversionStatus::unexpectedEnd, -1},
+      {"ends inside the file header", "", std::string(300, 'x'), ConversionStatus::unexpectedEnd,
+       -1},
+      {"ends inside the range header", "", HeaderFile(3, 5, 4).bytes.substr(0, 2000),
+       ConversionStatus::unexpectedEnd, -1},
+      {"ends before the announced data block", "", HeaderFile(3, 5, 4).bytes,
+       ConversionStatus::unexpectedEnd, -1},
+      {"ends inside a data block", "", HeaderFile(3, 5, 5).bytes.substr(0, 2300),
+       ConversionStatus::unexpectedEnd, -1},
+      {"32763 data blocks announced, one present", "", HeaderFile(3, 32767, 5).bytes,
+       ConversionStatus::unexpectedEnd, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.errorLine = -1;
+    const ConversionStatus status = c.path.empty() ? read(c.bytes) : readPath(c.path);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(p.errorLine, c.errorLine);
+  }
+}
+
+TEST_F(StoeRawFixture, NothingIsStoredPastTheMaximum) {
+  p.maxPoints = 100;
+  p.intensities.fill(-9.0F);
+  EXPECT_EQ(read(HeaderFile(129, 6, 6).bytes), ConversionStatus::tooManyPoints);
+  for (std::size_t k = 0; k < 200; ++k) ASSERT_EQ(p.intensities[k], -9.0F) << k;
+
+  EXPECT_EQ(read(HeaderFile(100, 6, 6).bytes), ConversionStatus::success);
+  EXPECT_EQ(p.intensities[99], 0.0F);
+  EXPECT_EQ(p.intensities[100], -9.0F);
+}
+
+TEST_F(StoeRawFixture, PatternsWithoutAFaithfulFormAreRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(PowderPattern&)> change;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases{
+      {"32768 points", [](PowderPattern& q) { q.pointCount = 32768; }},
+      {"a count of 2^31", [](PowderPattern& q) { q.intensities[1] = 2147483648.0F; }},
+      {"a count below -2^31", [](PowderPattern& q) { q.intensities[2] = -2147483904.0F; }},
+      {"no number", [](PowderPattern& q) { q.intensities[0] = std::nanf(""); }},
+      {"infinite", [inf](PowderPattern& q) { q.intensities[2] = inf; }},
+      {"minus infinite", [inf](PowderPattern& q) { q.intensities[2] = -inf; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.file("out.raw"), "previous content");
+    scan(3);
+    c.change(p);
+    EXPECT_EQ(write(), ConversionStatus::conversionError);
+    EXPECT_EQ(written(), "previous content");
+  }
+}
+
+TEST_F(StoeRawFixture, AnOutputThatCannotBeCreatedOrWrittenIsAWriteError) {
+  std::filesystem::create_directory(dir.file("folder.raw"));
+  std::vector<std::string> paths{dir.file("no/such/folder.raw"), dir.file("folder.raw")};
+  // A device that is always full: the blocks are taken into the buffer, and fail on the way
+  // out. The channel is never opened on it before the codec runs, so nothing can delete it.
+  if (std::filesystem::is_character_file("/dev/full")) paths.push_back("/dev/full");
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    scan(3);
+    p.outputPath.assign(path);
+    ConversionStatus status = ConversionStatus::notAvailable;
+    StoeRawCodec(*t.session, CodecMode::write, status);
+    EXPECT_EQ(status, ConversionStatus::conversionError);
+    t.session->outputChannel.close();
+  }
+}
+
+// A data line of right-aligned eight-column fields.
+std::string Fields(const std::vector<std::string>& values) {
+  std::string line;
+  for (const std::string& v : values) line += std::string(8 - v.size(), ' ') + v;
+  return line;
+}
+
+TEST(StoeRawBatch, UxdToStoeRawToUxdKeepsTheScan) {
+  TempDir dir;
+  WriteFile(dir.file("scan.uxd"),
+            CrLf({"_SAMPLE='Quartz run 7'", "_WL1=1.54056", "_WL2=1.54439", "_WLRATIO=0.25",
+                  "_STEPTIME=2.000", "_STEPSIZE=0.02", "_START=10.000", "_STEPCOUNT=10", "_COUNTS",
+                  Fields({"100.9", "200.", "300.", "12.7", "5.", "99999.", "1000.", "2."}),
+                  Fields({"17.5", "18."})}));
+  const Console quiet{[](std::string_view) {}, [](std::string_view) {}};
+  const std::vector<std::string> there{dir.file("scan.uxd"), dir.file("scan.raw")};
+  ASSERT_EQ(RunBatchConverter(there, quiet), kExitConverted);
+  EXPECT_EQ(ReadFile(dir.file("scan.raw")).size(), 2560U);
+  const std::vector<std::string> back{"--from", "stoe-raw", dir.file("scan.raw"),
+                                      dir.file("back.uxd")};
+  ASSERT_EQ(RunBatchConverter(back, quiet), kExitConverted);
+  const std::string uxd = ReadFile(dir.file("back.uxd"));
+  const std::string expected =
+      CrLf({"_SAMPLE='Quartz run 7'", "_WL1= 1.54056", "_WL2= 1.54439", "_WLRATIO= 0.50000",
+            "_STEPTIME=  2.000", "_STEPSIZE= 0.0200", "_START= 10.000", "_STEPCOUNT=   10",
+            "_COUNTS", Fields({"100.", "200.", "300.", "12.", "5.", "99999.", "1000.", "2."}),
+            Fields({"17.", "18."})});
+  ASSERT_GT(uxd.size(), 82U);
+  EXPECT_EQ(uxd.substr(82), expected);  // after the line naming the input file
+}
+
+}  // namespace
+}  // namespace kavit
