@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kavit {
+
+// Shows each of the eight dialogs as the program fills it, with the values of a typical scan,
+// and saves a picture of each into the existing folder (101_main.png, 102_dataset_parameters.png,
+// …): the dialog's caption in a bar above its client area. Writes one line per picture saved,
+// and one per problem; false when a picture could not be made.
+bool SaveDialogScreenshots(const std::string& folder,
+                           const std::function<void(std::string_view)>& writeLine);
+
+}  // namespace kavit
