@@ -7,7 +7,6 @@
 #include "formats/philips_udf.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
-#include "formats/stoe_raw.h"
 
 namespace kavit {
 
@@ -17,7 +16,7 @@ std::span<const Codec> CodecTable() {
       nullptr,          // 1: the blank entry
       nullptr,          // 2: Ascii x-y
       GsasCodec,        // 3: GSAS
-      StoeRawCodec,     // 4: Stoe raw
+      nullptr,          // 4: Stoe raw
       SiemensUxdCodec,  // 5: Siemens UXD
       nullptr,          // 6: Scintag ARD
       nullptr,          // 7: DBW

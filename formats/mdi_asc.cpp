@@ -1,0 +1,191 @@
+#include "formats/mdi_asc.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "core/record_format.h"
+#include "core/session.h"
+
+namespace kavit {
+
+namespace {
+
+// Every line is taken as 60 columns; a count stands in columns 8-15 of a data line.
+constexpr std::string_view kLine = "(A60)";
+constexpr std::string_view kCountLine = "(7X, I8)";
+
+// A keyword's value is the first value within columns 6-20, whatever the keyword's column.
+constexpr std::size_t kValueStart = 5;  // 0-based
+constexpr std::size_t kValueWidth = 15;
+// The title runs from column 6 to the first run of three blanks.
+constexpr std::size_t kTitleStart = 5;  // 0-based
+constexpr std::string_view kTitleEnd = "   ";
+
+constexpr std::string_view kTitleKey = "IDEN=";
+constexpr std::string_view kTubeKey = "XRAY";
+constexpr std::string_view kCopperTube = "CU";
+constexpr std::string_view kCountKey = "NPTS";
+constexpr std::string_view kDataKey = "DATA";
+constexpr std::string_view kDataEnd = "END";
+
+// The 2-theta keywords, tested one after the other on the same line.
+struct RangeKey {
+  std::string_view text;
+  float PowderPattern::*field;
+};
+constexpr std::array<RangeKey, 3> kRangeKeys{{
+    {"XBEG", &PowderPattern::twoThetaStart},
+    {"XEND", &PowderPattern::twoThetaEnd},
+    {"XINC", &PowderPattern::twoThetaStep},
+}};
+
+// A copper tube's alpha1 and alpha2 lines and their intensity ratio.
+constexpr float kCopperAlpha1 = 1.5405F;
+constexpr float kCopperAlpha2 = 1.54434F;
+constexpr float kCopperRatio = 0.5F;
+
+// Every layout of the codec, parsed once.
+struct AscLayouts {
+  RecordFormat line{kLine};
+  RecordFormat countLine{kCountLine};
+};
+
+const AscLayouts& Layouts() {
+  static const AscLayouts layouts;
+  return layouts;
+}
+
+// Keywords are found anywhere in the 60 columns, upper and lower case told apart.
+bool Holds(std::string_view line, std::string_view key) {
+  return line.find(key) != std::string_view::npos;
+}
+
+class AscReader {
+ public:
+  AscReader(Session& session, ConversionStatus& status)
+      : pattern_(session.pattern),
+        in_(session.inputChannel),
+        status_(status),
+        capacity_(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity)) {}
+
+  void read() {
+    if (!readHeader()) return;
+    if (pattern_.pointCount > capacity_) {
+      fail(ConversionStatus::tooManyPoints);
+      return;
+    }
+    readCounts();
+  }
+
+ private:
+  bool fail(ConversionStatus status) {
+    status_ = status;
+    if (status == ConversionStatus::conversionError) {
+      pattern_.errorLine = static_cast<std::int32_t>(
+          std::min<std::int64_t>(lineNumber_ - 1, std::numeric_limits<std::int32_t>::max()));
+    }
+    return false;
+  }
+
+  // Reads the next line into text_; lineNumber_ is then its number in the file.
+  bool nextLine() {
+    ++lineNumber_;
+    const IoOutcome outcome = Layouts().line.read(in_, {text_});
+    if (outcome == IoOutcome::done) return true;
+    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
+                                                : ConversionStatus::conversionError);
+  }
+
+  bool readHeader() {
+    while (true) {
+      if (!nextLine()) return false;
+      const std::string_view line = text_.view();
+      if (Holds(line, kTitleKey)) {
+        readTitle(line);
+        continue;
+      }
+      if (Holds(line, kTubeKey)) {
+        if (Holds(line, kCopperTube)) {
+          setWavelengths(kCopperAlpha1, kCopperAlpha2, kCopperRatio);
+          continue;
+        }
+        setWavelengths(0.0F, 0.0F, 0.0F);  // another tube; the line may still carry values
+      }
+      for (const RangeKey& key : kRangeKeys) {
+        if (Holds(line, key.text) && !readValue(line, pattern_.*key.field)) return false;
+      }
+      if (Holds(line, kCountKey) && !readValue(line, pattern_.pointCount)) return false;
+      if (Holds(line, kDataKey)) return true;
+    }
+  }
+
+  // The title is taken from column 6 wherever the keyword stands, up to the first run of three
+  // blanks in the line; a run that starts before column 6 leaves the title blank. A line with
+  // no such run gives columns 6-60 whole.
+  void readTitle(std::string_view line) {
+    const std::size_t run = line.find(kTitleEnd);
+    if (run == std::string_view::npos) {
+      pattern_.title.assign(line.substr(kTitleStart));
+    } else if (run < kTitleStart) {
+      pattern_.title.clear();
+    } else {
+      pattern_.title.assign(line.substr(kTitleStart, run - kTitleStart));
+    }
+  }
+
+  void setWavelengths(float alpha1, float alpha2, float ratio) {
+    pattern_.wavelength1 = alpha1;
+    pattern_.wavelength2 = alpha2;
+    pattern_.intensityRatio = ratio;
+  }
+
+  // The first value of columns 6-20, read without fixed columns. Columns that hold no value at
+  // all, or a value that is not a number of the target's kind, are a read error of the line.
+  bool readValue(std::string_view line, const ReadItem& target) {
+    MemoryRecordSource columns(line.substr(kValueStart, kValueWidth));
+    if (FreeFormatRead(columns, {target}) != IoOutcome::done) {
+      return fail(ConversionStatus::conversionError);
+    }
+    return true;
+  }
+
+  // One count per line until pointCount of them are read; the test follows the first line, so
+  // a count below 1 still reads one. A line holding "END" before that is an early end.
+  bool readCounts() {
+    for (std::int32_t i = 0;;) {
+      if (!nextLine()) return false;
+      if (Holds(text_.view(), kDataEnd)) return fail(ConversionStatus::unexpectedEnd);
+      std::int32_t count = 0;
+      if (Layouts().countLine.readText(text_.view(), {count}) != IoOutcome::done) {
+        return fail(ConversionStatus::conversionError);
+      }
+      if (i < capacity_)
+        pattern_.intensities[static_cast<std::size_t>(i)] = static_cast<float>(count);
+      ++i;
+      if (i >= pattern_.pointCount) return true;
+    }
+  }
+
+  PowderPattern& pattern_;
+  Channel& in_;
+  ConversionStatus& status_;
+  const std::int32_t capacity_;
+  FixedText<60> text_;           // the line just read
+  std::int64_t lineNumber_ = 0;  // a header may run over any number of lines
+};
+
+}  // namespace
+
+void MdiAscCodec(Session& session, CodecMode mode, ConversionStatus& status) {
+  status = ConversionStatus::success;
+  if (mode == CodecMode::write) {
+    status = ConversionStatus::notAvailable;
+    return;
+  }
+  AscReader(session, status).read();
+}
+
+}  // namespace kavit

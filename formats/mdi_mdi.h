@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/conversion_status.h"
+
+namespace kavit {
+
+struct Session;
+
+// The MDI mdi text format: a title line, seven header values separated by blanks or commas,
+// then the counts as whole numbers, eight to a line in columns of eight. Read only: asked to
+// write, it answers "not available".
+void MdiMdiCodec(Session& session, CodecMode mode, ConversionStatus& status);
+
+}  // namespace kavit

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/conversion_status.h"
+
+namespace kavit {
+
+struct Session;
+
+// The fixed-column text format of Scintag diffractometers: a title, the scan range with the
+// counting time and wavelength, the date and time of the scan, then one record per point with
+// its rate and the uncertainty of that rate, both per minute. Read only: asked to write, it
+// answers "not available".
+void ScintagArdCodec(Session& session, CodecMode mode, ConversionStatus& status);
+
+}  // namespace kavit
