@@ -5,6 +5,7 @@
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
 #include "formats/philips_udf.h"
+#include "formats/ascii_xy.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
 
@@ -14,7 +15,7 @@ std::span<const Codec> CodecTable() {
   static constexpr std::array<Codec, kInputFormatCount + 1> kCodecs{
       nullptr,          // 0: none
       nullptr,          // 1: the blank entry
-      nullptr,          // 2: Ascii x-y
+      AsciiXyCodec,     // 2: Ascii x-y
       GsasCodec,        // 3: GSAS
       nullptr,          // 4: Stoe raw
       SiemensUxdCodec,  // 5: Siemens UXD
