@@ -45,6 +45,16 @@ int main(int argc, char** argv) {
   if (screenshots && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
+  const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                       !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  if (!display) {
+    WriteError(
+        "kavit: no display to open its window on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM "
+        "are unset); kavit-convert converts files without one");
+    return 1;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kavit"));
   QApplication::setApplicationVersion(QStringLiteral(KAVIT_VERSION));

@@ -95,14 +95,11 @@ bool SaveDialogScreenshots(const std::string& folder,
   };
   const auto nothing = [](QWidget&) {};
   const std::vector<Shot> shots{
-      {main_dialog::kTemplate, "101_main.png", chosen,
-       [&] { mainDialog.run(writeLine); }},
-      {102, "102_dataset_parameters.png", nothing,
-       [&] { ParametersDialogShow(toolkit, pattern); }},
+      {main_dialog::kTemplate, "101_main.png", chosen, [&] { mainDialog.run(writeLine); }},
+      {102, "102_dataset_parameters.png", nothing, [&] { ParametersDialogShow(toolkit, pattern); }},
       {103, "103_conversion_failed.png", nothing,
        [&] { FailureDialogShow(toolkit, "ERROR READING INPUT FILE AFTER LINE   27"); }},
-      {104, "104_successful_conversion.png", nothing,
-       [&] { SuccessDialogShow(toolkit, pattern); }},
+      {104, "104_successful_conversion.png", nothing, [&] { SuccessDialogShow(toolkit, pattern); }},
       {wavelength_dialog::kTemplate, "105_wavelength.png", nothing,
        [&] { WavelengthDialog(toolkit, pattern); }},
       {xy_input_dialog::kTemplate, "106_xy_input.png", nothing,

@@ -58,8 +58,7 @@ std::optional<std::string> QtFileChooser::choose(const FileDialogRequest& reques
   if (!request.initialName.empty()) dialog.selectFile(FromBytes(request.initialName));
 
   for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-      return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().constFirst();
     if (request.createPrompt && !QFileInfo::exists(path)) {
       const auto answer =

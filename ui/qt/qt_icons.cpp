@@ -57,7 +57,8 @@ QPolygonF PatternTrace(QRectF area) {
       const double d = (t - peak.position) / kWidth;
       y += peak.height * std::exp(-d * d);
     }
-    trace << QPointF(area.left() + t * area.width(), area.bottom() - std::min(y, 1.0) * area.height());
+    trace << QPointF(area.left() + t * area.width(),
+                     area.bottom() - std::min(y, 1.0) * area.height());
   }
   return trace;
 }

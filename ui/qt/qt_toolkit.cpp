@@ -52,8 +52,8 @@ std::string_view DropTrailingBlanks(std::string_view text) {
 
 QString Decode(std::string_view bytes) {
   const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QStringDecoder utf8(QStringConverter::Utf8,
-                      QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+  QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                  QStringConverter::Flag::ConvertInitialBom);
   QString text = utf8.decode(view);
   if (!utf8.hasError()) return text;
   return QString::fromLatin1(view);
@@ -275,7 +275,6 @@ QWidget* MakeWidget(const ControlTemplate& source, QWidget* parent, QRect& place
   return new QWidget(parent);
 }
 
-
 // Sizes the dialog and places its controls, each with its template's text and state.
 std::vector<QtControl> BuildControls(QDialog& dialog, const DialogTemplate& source,
                                      DialogBaseUnits units) {
@@ -375,8 +374,8 @@ Fit FitOf(const QWidget& widget) {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int alphabetWidth = metrics.horizontalAdvance(QString::fromLatin1(
-      kAlphabet.data(), static_cast<qsizetype>(kAlphabet.size())));
+  const int alphabetWidth = metrics.horizontalAdvance(
+      QString::fromLatin1(kAlphabet.data(), static_cast<qsizetype>(kAlphabet.size())));
   return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
 }
 
@@ -477,8 +476,8 @@ class QtDialogState final : public DialogState {
     switch (controls[index].kind) {
       case ControlKind::pushButton:
       case ControlKind::defaultPushButton:
-        QObject::connect(static_cast<QPushButton*>(target), &QAbstractButton::clicked,
-                         widget.get(), [this, index] { press(index); });
+        QObject::connect(static_cast<QPushButton*>(target), &QAbstractButton::clicked, widget.get(),
+                         [this, index] { press(index); });
         break;
       case ControlKind::checkBox:
         QObject::connect(static_cast<QCheckBox*>(target), &QAbstractButton::clicked, widget.get(),
