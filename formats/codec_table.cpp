@@ -6,8 +6,10 @@
 #include "formats/gsas_cif.h"
 #include "formats/philips_udf.h"
 #include "formats/ascii_xy.h"
+#include "formats/dbw.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
+#include "formats/stoe_raw.h"
 
 namespace kavit {
 
@@ -17,10 +19,10 @@ std::span<const Codec> CodecTable() {
       nullptr,          // 1: the blank entry
       AsciiXyCodec,     // 2: Ascii x-y
       GsasCodec,        // 3: GSAS
-      nullptr,          // 4: Stoe raw
+      StoeRawCodec,     // 4: Stoe raw
       SiemensUxdCodec,  // 5: Siemens UXD
       nullptr,          // 6: Scintag ARD
-      nullptr,          // 7: DBW
+      DbwCodec,         // 7: DBW
       nullptr,          // 8: MDI asc
       nullptr,          // 9: MDI mdi
       GsasCifCodec,     // 10: GSAS CIF

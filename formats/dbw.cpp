@@ -1,0 +1,192 @@
+#include "formats/dbw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/record_format.h"
+#include "core/session.h"
+#include "ui/option_dialogs.h"
+
+namespace kavit {
+
+namespace {
+
+// Start, step and end in degrees 2-theta, two blanks, the title.
+constexpr std::string_view kHeaderLine = "(3F8.3, 2X, A50)";
+// Eight whole intensities; a written line adds the 2-theta of its last slot.
+constexpr std::string_view kDataLineRead = "(I7, 7I8)";
+constexpr std::string_view kDataLineWrite = "(I7, 7I8, 1X, F8.3)";
+constexpr std::size_t kValuesPerLine = 8;
+
+// Every layout of the codec, parsed once.
+struct DbwLayouts {
+  RecordFormat headerLine{kHeaderLine};
+  RecordFormat dataLineRead{kDataLineRead};
+  RecordFormat dataLineWrite{kDataLineWrite};
+};
+
+const DbwLayouts& Layouts() {
+  static const DbwLayouts layouts;
+  return layouts;
+}
+
+std::size_t PointsHeld(const PowderPattern& pattern) {
+  return static_cast<std::size_t>(std::clamp(pattern.pointCount, 0, PowderPattern::kCapacity));
+}
+
+// A value truncated toward zero to a whole number; nothing when it is no number or lies outside
+// the int32 range.
+std::optional<std::int32_t> TruncatedWhole(double value) {
+  constexpr double kLimit = 2147483648.0;  // 2^31
+  if (!(value > -kLimit - 1.0 && value < kLimit)) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+// Each line is labelled, in whole millidegrees, with the 2-theta of its eighth slot: the first
+// label and the increase per line are both truncated, so the labels drift by up to a
+// millidegree per line. The intensities and the header do not depend on them.
+class LineLabels {
+ public:
+  explicit LineLabels(const PowderPattern& pattern)
+      : first_(TruncatedWhole(1000.0 * (static_cast<double>(pattern.twoThetaStart) +
+                                        7.0 * static_cast<double>(pattern.twoThetaStep)))),
+        perLine_(TruncatedWhole(8000.0 * static_cast<double>(pattern.twoThetaStep))) {}
+
+  // The label of line r in degrees; nothing when the scan's numbers give no label.
+  std::optional<float> degrees(std::size_t line) const {
+    if (!first_ || !perLine_) return std::nullopt;
+    const std::int64_t millidegrees =
+        std::int64_t{*first_} + static_cast<std::int64_t>(line) * std::int64_t{*perLine_};
+    return static_cast<float>(millidegrees) / 1000.0F;
+  }
+
+ private:
+  std::optional<std::int32_t> first_;
+  std::optional<std::int32_t> perLine_;
+};
+
+bool WriteAll(Session& session) {
+  const PowderPattern& pattern = session.pattern;
+  RecordSink& out = session.outputChannel;
+  // A50 takes the first 50 of the title's 60 characters.
+  if (Layouts().headerLine.write(out, {pattern.twoThetaStart, pattern.twoThetaStep,
+                                       pattern.twoThetaEnd, pattern.title}) != IoOutcome::done) {
+    return false;
+  }
+  const LineLabels labels(pattern);
+  const std::size_t points = PointsHeld(pattern);
+  for (std::size_t first = 0, line = 0; first < points; first += kValuesPerLine, ++line) {
+    // Whole numbers, truncated toward zero; the last line's empty slots are zeros.
+    std::array<std::int32_t, kValuesPerLine> counts{};
+    for (std::size_t i = 0; i < kValuesPerLine && first + i < points; ++i) {
+      const auto count = TruncatedWhole(static_cast<double>(pattern.intensities[first + i]));
+      if (!count) return false;  // far too wide for its field
+      counts[i] = *count;
+    }
+    const auto label = labels.degrees(line);
+    if (!label) return false;
+    if (Layouts().dataLineWrite.write(out, {std::span<const std::int32_t>(counts), *label}) !=
+        IoOutcome::done) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+// The number of points the header's range holds, truncated toward zero; nothing when it holds
+// no usable count (a step of 0 or less, an end below the start).
+std::optional<double> PointsInRange(float start, float step, float end) {
+  if (!(step > 0.0F) || !(end >= start)) return std::nullopt;
+  const double points =
+      (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step) + 1.0;
+  if (!std::isfinite(points)) return std::nullopt;
+  return std::trunc(points);
+}
+
+class DbwReader {
+ public:
+  DbwReader(Session& session, ConversionStatus& status)
+      : session_(session), pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+
+  void read() {
+    if (!readHeader()) return;
+    WavelengthDialog(session_.toolkit, pattern_);
+    readData();
+  }
+
+ private:
+  bool readHeader() {
+    float start = 0;
+    float step = 0;
+    float end = 0;
+    FixedText<60> title;  // the 50 characters read, then 10 blanks
+    const IoOutcome outcome = Layouts().headerLine.read(in_, {start, step, end, title});
+    if (outcome != IoOutcome::done) return failOn(outcome);
+    pattern_.twoThetaStart = start;
+    pattern_.twoThetaStep = step;
+    pattern_.twoThetaEnd = end;  // kept as read, whatever the count
+    pattern_.title = title;
+    pattern_.countTime = 0;
+    const auto points = PointsInRange(start, step, end);
+    if (!points) return fail(ConversionStatus::conversionError);
+    const std::int32_t capacity = std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity);
+    if (*points > static_cast<double>(capacity)) return fail(ConversionStatus::tooManyPoints);
+    pattern_.pointCount = static_cast<std::int32_t>(*points);
+    linesRead_ = 1;
+    return true;
+  }
+
+  // Full lines of eight, then the first values of one more line; nothing after it is read.
+  bool readData() {
+    const auto points = static_cast<std::size_t>(pattern_.pointCount);
+    for (std::size_t first = 0; first < points; first += kValuesPerLine) {
+      std::array<std::int32_t, kValuesPerLine> values{};
+      const IoOutcome outcome = Layouts().dataLineRead.read(in_, {std::span<std::int32_t>(values)});
+      if (outcome != IoOutcome::done) return failOn(outcome);
+      const std::size_t taken = std::min(kValuesPerLine, points - first);
+      for (std::size_t i = 0; i < taken; ++i) {
+        pattern_.intensities[first + i] = static_cast<float>(values[i]);
+      }
+      ++linesRead_;
+    }
+    return true;
+  }
+
+  bool fail(ConversionStatus status) {
+    status_ = status;
+    if (status == ConversionStatus::conversionError) pattern_.errorLine = linesRead_;
+    return false;
+  }
+  bool failOn(IoOutcome outcome) {
+    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
+                                                : ConversionStatus::conversionError);
+  }
+
+  Session& session_;
+  PowderPattern& pattern_;
+  Channel& in_;
+  ConversionStatus& status_;
+  std::int32_t linesRead_ = 0;
+};
+
+}  // namespace
+
+void DbwCodec(Session& session, CodecMode mode, ConversionStatus& status) {
+  status = ConversionStatus::success;
+  if (mode == CodecMode::write) {
+    if (!WriteAll(session)) status = ConversionStatus::conversionError;
+    return;
+  }
+  DbwReader(session, status).read();
+}
+
+}  // namespace kavit
