@@ -31,6 +31,7 @@ using test::ReadFile;
 using test::Selection;
 using test::Shown;
 using test::TempDir;
+using test::Type;
 using test::WriteFile;
 
 const LocalDateTime kMoment{2003, 3, 5, 9, 7};
@@ -142,6 +143,66 @@ TEST_F(QtMainDialog, AWholeConversionShowsAndWritesWhatTheInMemoryToolkitDoes) {
   }
   EXPECT_EQ(ReadFile(dir.file("copy.uxd")), ReadFile(dir.file("memory/copy.uxd")));
   EXPECT_NE(ReadFile(dir.file("copy.uxd")).find("_STEPCOUNT=  151"), std::string::npos);
+}
+
+// The counts of a UXD file: every line after "_COUNTS".
+std::string CountsOf(const std::string& uxd) {
+  const std::size_t counts = uxd.find("_COUNTS");
+  return counts == std::string::npos ? std::string() : uxd.substr(counts);
+}
+
+TEST_F(QtMainDialog, ARoundTripThroughAsciiXyAsksEachQuestionInTheMiddleOfItsConversion) {
+  const std::string input = file("scan.uxd", Sample());
+  std::vector<int> shown;
+  const auto answer = [&](int templateId, std::function<void(QWidget&)> act) {
+    Answer(templateId, [&shown, act](QWidget& dialog) {
+      shown.push_back(TemplateIdOf(&dialog));
+      act(dialog);
+    });
+  };
+  run([&](QWidget& window) {
+    choose(window, kInputSelect, input);
+    choose(window, kOutputSelect, dir.file("scan.dat"));
+    EXPECT_EQ(Selection(window, kOutputList), 2);
+    answer(102, [](QWidget& parameters) { Click(parameters, 1); });
+    answer(108, [](QWidget& ascii) {
+      EXPECT_EQ(Shown(ascii, 1043), "Quartz standard");
+      Type(ascii, 1043, QStringLiteral("Quartz via x-y"));
+      Click(ascii, 1);
+    });
+    answer(104, [](QWidget& success) { Click(success, 1); });
+    Click(window, kConvert);
+
+    choose(window, kInputSelect, dir.file("scan.dat"));
+    choose(window, kOutputSelect, dir.file("back.uxd"));
+    answer(106, [](QWidget& xy) {
+      EXPECT_EQ(Shown(xy, 1034), "Quartz via x-y");  // the file's first line
+      Type(xy, 1037, QStringLiteral("1"));
+      Type(xy, 1035, QStringLiteral("1.0"));
+      Click(xy, 1);
+    });
+    answer(105, [](QWidget& wavelengths) {
+      Type(wavelengths, 1029, QStringLiteral("1.54056"));
+      Type(wavelengths, 1030, QStringLiteral("1.54439"));
+      Click(wavelengths, 1);
+    });
+    answer(102, [](QWidget& parameters) {
+      EXPECT_EQ(Shown(parameters, 1016), "  20.000");
+      EXPECT_EQ(Shown(parameters, 1020), "  151");
+      EXPECT_EQ(Shown(parameters, 1022), "1.54056");
+      EXPECT_EQ(Shown(parameters, 1024), "0.50000");
+      Click(parameters, 1);
+    });
+    answer(104, [](QWidget& success) { Click(success, 1); });
+    Click(window, kConvert);
+  });
+  EXPECT_EQ(shown, (std::vector<int>{102, 108, 104, 106, 105, 102, 104}));
+  std::string titleLine = "Quartz via x-y";
+  titleLine.resize(60, ' ');  // the title line is written in 60 columns
+  EXPECT_EQ(ReadFile(dir.file("scan.dat")).substr(0, 62), titleLine + "\r\n");
+  const std::string back = ReadFile(dir.file("back.uxd"));
+  EXPECT_NE(back.find("_STEPCOUNT=  151"), std::string::npos);
+  EXPECT_EQ(CountsOf(back), CountsOf(ReadFile(input)));
 }
 
 TEST_F(QtMainDialog, TheFileNamesExtensionPreselectsTheFormat) {
