@@ -4,9 +4,12 @@
 
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
+#include "formats/mdi_asc.h"
+#include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
 #include "formats/ascii_xy.h"
 #include "formats/dbw.h"
+#include "formats/scintag_ard.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
 #include "formats/stoe_raw.h"
@@ -21,10 +24,10 @@ std::span<const Codec> CodecTable() {
       GsasCodec,        // 3: GSAS
       StoeRawCodec,     // 4: Stoe raw
       SiemensUxdCodec,  // 5: Siemens UXD
-      nullptr,          // 6: Scintag ARD
+      ScintagArdCodec,  // 6: Scintag ARD
       DbwCodec,         // 7: DBW
-      nullptr,          // 8: MDI asc
-      nullptr,          // 9: MDI mdi
+      MdiAscCodec,      // 8: MDI asc
+      MdiMdiCodec,      // 9: MDI mdi
       GsasCifCodec,     // 10: GSAS CIF
       StoeAsciiCodec,   // 11: Stoe ascii
       PhilipsUdfCodec,  // 12: Philips UDF
