@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "formats/ascii_xy.h"
+#include "formats/dbw.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
-#include "formats/ascii_xy.h"
-#include "formats/dbw.h"
 #include "formats/scintag_ard.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
