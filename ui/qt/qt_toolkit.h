@@ -30,9 +30,9 @@ DialogBaseUnits BaseUnitsOf(const QFont& font);
 DialogBaseUnits FittingBaseUnits(const QFont& font);
 // A rectangle in dialog units as pixels: each edge and size rounded to the nearest pixel.
 QRect ToPixels(const DialogRect& rect, DialogBaseUnits units);
-// The font every dialog is drawn in: the desktop's own font for dialogs. The templates name a
-// font of the original desktop that Linux lacks; their layout holds for any font measured
-// through its base units.
+// The font every dialog is drawn in: the desktop's own font for dialogs. The templates name an
+// old bitmap font that Linux lacks; their layout holds for any font measured through its base
+// units.
 QFont DialogFont();
 
 // The template a widget built by QtToolkit was made from; 0 for any other widget.
