@@ -51,14 +51,20 @@ class MemoryRecordSource final : public RecordSource {
 
 // A fixed-length text written as a file of exactly one record: the record is copied in and the
 // rest blank-filled; a record longer than the text, or a second record, is a conversion error.
+// A text shown in a dialog shows asterisks for a number too wide for its field; a record built
+// in memory on its way to a data file refuses it, as the file itself would.
 class MemoryRecordSink final : public RecordSink {
  public:
-  explicit MemoryRecordSink(std::span<char> text) : text_(text) {}
+  enum class Overflow { showAsterisks, refuse };
+
+  explicit MemoryRecordSink(std::span<char> text, Overflow overflow = Overflow::showAsterisks)
+      : text_(text), overflow_(overflow) {}
   IoOutcome putRecord(std::string_view record) override;
-  bool refusesOverflow() const override { return false; }
+  bool refusesOverflow() const override { return overflow_ == Overflow::refuse; }
 
  private:
   std::span<char> text_;
+  Overflow overflow_;
   bool written_ = false;
 };
 

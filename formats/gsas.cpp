@@ -79,31 +79,16 @@ float ToSingle(double value) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-// One record formatted into 80 columns in memory, blank-filled to its end. Unlike a plain text
-// in memory it refuses a number too wide for its field, so no row of asterisks reaches the file.
-class RecordText final : public RecordSink {
- public:
-  IoOutcome putRecord(std::string_view record) override {
-    if (written_ || record.size() > kRecordColumns) return IoOutcome::conversionError;
-    written_ = true;
-    text.assign(record);
-    return IoOutcome::done;
-  }
-  bool refusesOverflow() const override { return true; }
-
-  Record text;
-
- private:
-  bool written_ = false;
-};
-
+// One record formatted into 80 blank-filled columns, then written whole. A number too wide for
+// its field ends the write: no row of asterisks reaches the file.
 IoOutcome WriteRecord(RecordSink& out, const RecordFormat& layout,
                       std::initializer_list<WriteItem> values) {
-  RecordText record;
-  if (const IoOutcome outcome = layout.write(record, values); outcome != IoOutcome::done) {
+  Record record;
+  MemoryRecordSink text(record.span(), MemoryRecordSink::Overflow::refuse);
+  if (const IoOutcome outcome = layout.write(text, values); outcome != IoOutcome::done) {
     return outcome;
   }
-  return Layouts().wholeRecord.write(out, {record.text});
+  return Layouts().wholeRecord.write(out, {record});
 }
 
 // The esd written with a point: its sigma when the input gave one, else counting statistics,
