@@ -2,12 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kavit {
 
 namespace {
+
+// Bytes taken from or given to the file at a time.
+constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
 // File names here are case-sensitive: "Scan.uxd" and "scan.uxd" are two files.
 bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
@@ -39,6 +44,9 @@ bool Channel::open(std::string_view path, const char* mode, bool writing, bool t
   truncatePending_ = truncatePending;
   failed_ = false;
   lastRecordStart_ = -1;
+  forgetInput();
+  inputEnd_ = 0;
+  output_.clear();
   return true;
 }
 
@@ -68,61 +76,123 @@ bool Channel::startWriting() {
   return true;
 }
 
+// Moves the bytes not yet read to the front of the block and reads more of the file after them;
+// the block grows only while one line fills it. Returns how many bytes came (0 at the end of the
+// file or on a read error).
+std::size_t Channel::fill() {
+  if (taken_ > 0) {
+    std::memmove(input_.data(), input_.data() + taken_, held_ - taken_);
+    held_ -= taken_;
+    taken_ = 0;
+  }
+  if (input_.size() - held_ < kBlockSize) input_.resize(std::max(2 * input_.size(), held_ + kBlockSize));
+  const std::size_t got = std::fread(input_.data() + held_, 1, input_.size() - held_, file_);
+  held_ += got;
+  inputEnd_ += static_cast<long long>(got);
+  return got;
+}
+
+void Channel::forgetInput() {
+  taken_ = 0;
+  held_ = 0;
+}
+
+// A record is the bytes up to the next LF, the CR before it dropped; the last line of a file
+// needs no LF. Of a line longer than kMaxRecordLength only its start is kept.
 IoOutcome Channel::nextRecord(std::string_view& record) {
   if (file_ == nullptr || writing_) return IoOutcome::conversionError;
-  const long long start = ::ftello(file_);
-  record_.clear();
-  bool any = false;
-  int c = 0;
-  while ((c = ::getc_unlocked(file_)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (record_.size() < kMaxRecordLength) record_.push_back(static_cast<char>(c));
+  const long long start = inputEnd_ - static_cast<long long>(held_ - taken_);
+  bool overlong = false;         // record_ holds the kept start; the rest of the line is dropped
+  std::size_t searched = taken_;  // no LF before this
+  const char* lineFeed = nullptr;
+  for (;;) {
+    if (held_ > searched) {
+      lineFeed = static_cast<const char*>(
+          std::memchr(input_.data() + searched, '\n', held_ - searched));
+      if (lineFeed != nullptr) break;
+    }
+    if (!overlong && held_ - taken_ > kMaxRecordLength) {
+      record_.assign(input_.data() + taken_, kMaxRecordLength);
+      overlong = true;
+    }
+    if (overlong) taken_ = held_;
+    const std::size_t pending = held_ - taken_;
+    if (fill() == 0) break;
+    searched = pending;
   }
   if (std::ferror(file_) != 0) return IoOutcome::conversionError;
-  if (!any) return IoOutcome::endOfFile;
-  if (c == '\n' && !record_.empty() && record_.back() == '\r') record_.pop_back();
+  const std::size_t end = lineFeed != nullptr
+                              ? static_cast<std::size_t>(lineFeed - input_.data())
+                              : held_;
+  if (lineFeed == nullptr && !overlong && end == taken_) return IoOutcome::endOfFile;
+  std::string_view line =
+      overlong ? std::string_view(record_)
+               : std::string_view(input_.data() + taken_, std::min(end - taken_, kMaxRecordLength));
+  if (lineFeed != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  taken_ = lineFeed != nullptr ? end + 1 : held_;
   lastRecordStart_ = start;
-  record = record_;
+  record = line;
   return IoOutcome::done;
 }
 
 bool Channel::backspace() {
   if (file_ == nullptr || writing_ || lastRecordStart_ < 0) return false;
-  if (::fseeko(file_, static_cast<off_t>(lastRecordStart_), SEEK_SET) != 0) return false;
+  const long long blockStart = inputEnd_ - static_cast<long long>(held_);
+  if (lastRecordStart_ >= blockStart) {
+    taken_ = static_cast<std::size_t>(lastRecordStart_ - blockStart);
+  } else {
+    if (::fseeko(file_, static_cast<off_t>(lastRecordStart_), SEEK_SET) != 0) return false;
+    forgetInput();
+    inputEnd_ = lastRecordStart_;
+  }
   lastRecordStart_ = -1;
   return true;
 }
 
+IoOutcome Channel::flushOutput() {
+  if (output_.empty()) return IoOutcome::done;
+  const bool written = std::fwrite(output_.data(), 1, output_.size(), file_) == output_.size();
+  output_.clear();
+  if (written) return IoOutcome::done;
+  failed_ = true;
+  return IoOutcome::conversionError;
+}
+
 IoOutcome Channel::putRecord(std::string_view record) {
   if (!startWriting()) return IoOutcome::conversionError;
-  if (std::fwrite(record.data(), 1, record.size(), file_) != record.size() ||
-      std::fwrite("\r\n", 1, 2, file_) != 2) {
-    failed_ = true;
-    return IoOutcome::conversionError;
-  }
-  return IoOutcome::done;
+  if (output_.capacity() < kBlockSize) output_.reserve(kBlockSize);
+  output_.append(record).append("\r\n");
+  return output_.size() >= kBlockSize ? flushOutput() : IoOutcome::done;
 }
 
 IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
   if (file_ == nullptr || writing_) return IoOutcome::conversionError;
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file_);
+  // Bytes already taken from the file first, then straight from the file.
+  const std::size_t buffered = std::min(bytes.size(), held_ - taken_);
+  if (buffered > 0) std::memcpy(bytes.data(), input_.data() + taken_, buffered);
+  taken_ += buffered;
+  std::size_t got = buffered;
+  if (got < bytes.size()) {
+    forgetInput();
+    const std::size_t more = std::fread(bytes.data() + got, 1, bytes.size() - got, file_);
+    inputEnd_ += static_cast<long long>(more);
+    got += more;
+  }
   if (got == bytes.size()) return IoOutcome::done;
   return std::ferror(file_) != 0 ? IoOutcome::conversionError : IoOutcome::endOfFile;
 }
 
 IoOutcome Channel::writeBytes(std::span<const std::byte> bytes) {
   if (!startWriting()) return IoOutcome::conversionError;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    failed_ = true;
-    return IoOutcome::conversionError;
-  }
-  return IoOutcome::done;
+  if (output_.capacity() < kBlockSize) output_.reserve(kBlockSize);
+  output_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return output_.size() >= kBlockSize ? flushOutput() : IoOutcome::done;
 }
 
 bool Channel::close() {
   if (file_ == nullptr) return true;
-  bool ok = !failed_;
+  bool ok = flushOutput() == IoOutcome::done;
+  ok = !failed_ && ok;
   if (writing_ && !truncatePending_) {
     // The file ends after the last record written, even where an older, longer file stood.
     ok = std::fflush(file_) == 0 && ok;
@@ -135,6 +205,8 @@ bool Channel::close() {
   truncatePending_ = false;
   failed_ = false;
   lastRecordStart_ = -1;
+  forgetInput();
+  output_.clear();
   return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/record_io.h"
 
@@ -57,6 +58,9 @@ class Channel final : public RecordSource, public RecordSink {
  private:
   bool open(std::string_view path, const char* mode, bool writing, bool truncatePending);
   bool startWriting();
+  std::size_t fill();
+  void forgetInput();
+  IoOutcome flushOutput();
 
   std::FILE* file_ = nullptr;
   std::string path_;
@@ -64,7 +68,15 @@ class Channel final : public RecordSource, public RecordSink {
   bool truncatePending_ = false;  // an existing output file is replaced at the first write
   bool failed_ = false;           // a write failed since opening
   long long lastRecordStart_ = -1;
-  std::string record_;
+  // Reading goes through a block of the file: input_[taken_, held_) are the bytes not yet
+  // read, and inputEnd_ is the file position just after input_[held_ - 1].
+  std::vector<char> input_;
+  std::size_t taken_ = 0;
+  std::size_t held_ = 0;
+  long long inputEnd_ = 0;
+  std::string record_;  // the kept start of a line longer than kMaxRecordLength
+  // Writing collects records and bytes into one block, passed on to the file when it is full.
+  std::string output_;
 };
 
 }  // namespace kavit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,77 @@ constexpr std::size_t kMaxRealText = 309 + 1 + kMaxDecimals + 10;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// ---------------------------------------------------------------------------------------------
+// Fixed-point digits
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The text to_chars gives for a finite magnitude in fixed notation with the decimals: the whole
+// part (at least "0"), then a point and exactly that many decimals. A double is m * 2^e exactly,
+// so its value times 10^d is the whole number m * 10^d / 2^-e, rounded here to nearest with ties
+// to even. Returns the end of the text, or nullptr when those numbers do not fit 64 bits; the
+// caller then has to_chars work it out.
+char* FixedDigitsInWholeNumbers(double magnitude, int decimals, char* out) {
+  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return nullptr;
+  const std::uint64_t scale = kPowersOfTen[static_cast<std::size_t>(decimals)];
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  constexpr int kFractionBits = 52;
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << kFractionBits) - 1);
+  const auto biased = static_cast<int>(bits >> kFractionBits);  // the sign bit is clear
+  int exponent = -1074;                                         // a subnormal's
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << kFractionBits;
+    exponent = biased - 1075;
+  }
+  if (mantissa != 0) {
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+  } else {
+    exponent = 0;
+  }
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t scaled = 0;  // the magnitude times 10^decimals, rounded
+  if (exponent >= 0) {
+    if (exponent > 63 || mantissa > (kMax >> exponent)) return nullptr;
+    const std::uint64_t whole = mantissa << exponent;
+    if (whole > kMax / scale) return nullptr;
+    scaled = whole * scale;
+  } else {
+    const int shift = -exponent;
+    if (shift > 63 || mantissa > kMax / scale) return nullptr;
+    const std::uint64_t product = mantissa * scale;
+    scaled = product >> shift;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  }
+
+  std::array<char, 24> digits;  // filled by to_chars
+  const char* begin = digits.data();
+  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), scaled).ptr;
+  const auto count = static_cast<std::size_t>(end - begin);
+  const auto fraction = static_cast<std::size_t>(decimals);
+  if (fraction == 0) return std::copy(begin, end, out);
+  if (count <= fraction) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, fraction - count, '0');
+    return std::copy(begin, end, out);
+  }
+  out = std::copy(begin, end - fraction, out);
+  *out++ = '.';
+  return std::copy(end - fraction, end, out);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parsing a layout
@@ -470,10 +542,15 @@ class RecordWriter {
   // does. A magnitude below 1 shows its 0 before the point only when the field has room.
   IoOutcome writeReal(double value, int width, int decimals) {
     if (!std::isfinite(value)) return overflow(width);
-    std::array<char, kMaxRealText> buffer;  // filled by to_chars
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                         std::fabs(value), std::chars_format::fixed, decimals);
-    if (ec != std::errc{}) return overflow(width);
+    std::array<char, kMaxRealText> buffer;  // filled below
+    const double magnitude = std::fabs(value);
+    const char* end = FixedDigitsInWholeNumbers(magnitude, decimals, buffer.data());
+    if (end == nullptr) {
+      const auto [last, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                            magnitude, std::chars_format::fixed, decimals);
+      if (ec != std::errc{}) return overflow(width);
+      end = last;
+    }
     std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     // A value that rounds to zero is written as zero, without a sign.
     const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string_view::npos;
