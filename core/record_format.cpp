@@ -382,7 +382,7 @@ class GroupCounters {
   }
 
  private:
-  std::array<int, kMaxGroupDepth> left_{};
+  std::array<int, kMaxGroupDepth> left_;  // the first depth_ are set
   std::size_t depth_ = 0;
 };
 
@@ -446,6 +446,42 @@ IoOutcome walkLayout(const std::vector<Item>& items, std::size_t reversionStart,
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+// The characters of the record being built: in a buffer of its own up to the usual lengths, on
+// the heap beyond them, so that a record costs no allocation.
+class RecordText {
+ public:
+  RecordText() = default;
+  RecordText(const RecordText&) = delete;
+  RecordText& operator=(const RecordText&) = delete;
+
+  std::string_view view() const { return {data_, size_}; }
+  void clear() { size_ = 0; }
+
+  // Makes the text at least `end` columns long, the new columns blank, and returns its first
+  // character.
+  char* blankTo(std::size_t end) {
+    if (end > capacity_) {
+      const std::size_t capacity = std::max(end, 2 * capacity_);
+      if (data_ == local_.data()) heap_.assign(data_, size_);
+      heap_.resize(capacity);
+      data_ = heap_.data();
+      capacity_ = capacity;
+    }
+    if (end > size_) {
+      std::fill(data_ + size_, data_ + end, ' ');
+      size_ = end;
+    }
+    return data_;
+  }
+
+ private:
+  std::array<char, 256> local_;  // the first size_ are set while data_ points here
+  std::string heap_;
+  char* data_ = local_.data();
+  std::size_t capacity_ = local_.size();
+  std::size_t size_ = 0;
+};
+
 // Builds records for a sink: fields are placed at the current column, columns skipped before a
 // field are blanks, and the record ends at the furthest column written.
 class RecordWriter {
@@ -484,7 +520,7 @@ class RecordWriter {
   }
 
   IoOutcome newRecord() {
-    const IoOutcome outcome = sink_.putRecord(record_);
+    const IoOutcome outcome = sink_.putRecord(record_.view());
     record_.clear();
     column_ = 0;
     return outcome;
@@ -496,9 +532,7 @@ class RecordWriter {
   // The next width columns of the record, blank, or nullptr when the record would be too long.
   char* openField(std::size_t width) {
     if (column_ + width > kMaxRecordLength) return nullptr;
-    record_.resize(column_, ' ');
-    record_.append(width, ' ');
-    char* field = record_.data() + column_;
+    char* field = record_.blankTo(column_ + width) + column_;
     column_ += width;
     return field;
   }
@@ -583,7 +617,7 @@ class RecordWriter {
 
   RecordSink& sink_;
   ValueCursor<WriteItem> values_;
-  std::string record_;
+  RecordText record_;
   std::size_t column_ = 0;
 };
 
@@ -827,17 +861,82 @@ class DecimalNumber {
   std::int64_t exponent10_ = 0;
 };
 
+// The usual real field: blanks, an optional sign, digits with at most one point, blanks. Its
+// text is a decimal number as it stands, so from_chars converts it straight into the target, to
+// the same nearest value as the general reading below. False, with nothing stored, for any other
+// field: an exponent, blanks among the digits, implied decimals, no digit, a value out of range.
+bool ReadPlainReal(std::string_view field, int impliedDecimals, bool toFloat,
+                   const ReadItem& target) {
+  constexpr int kMostDigits = 40;
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return false;
+  const char* number = p;
+  if (*p == '-') {
+    ++p;
+  } else if (*p == '+') {
+    number = ++p;
+  }
+  int digits = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    if (isDigit(*p)) {
+      ++digits;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const char* const numberEnd = p;
+  while (p != end && *p == ' ') ++p;
+  if (p != end || digits == 0 || digits > kMostDigits || (!point && impliedDecimals != 0)) {
+    return false;
+  }
+  if (toFloat) {
+    float value = 0;
+    const auto [last, ec] = std::from_chars(number, numberEnd, value);
+    if (ec != std::errc{} || last != numberEnd) return false;
+    *target.real() = value;
+  } else {
+    double value = 0;
+    const auto [last, ec] = std::from_chars(number, numberEnd, value);
+    if (ec != std::errc{} || last != numberEnd) return false;
+    *target.real64() = value;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
+// Blanks anywhere are ignored: before and after the number, between its sign and its digits and
+// among the digits.
 IoOutcome readIntegerField(std::string_view field, const ReadItem& target) {
   constexpr std::int64_t kCap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
-  FieldScanner in(field);
-  if (in.atEnd()) return storeInteger(0, target);
-  const bool negative = in.takeSign();
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  const auto skipBlanks = [&p, end] {
+    while (p != end && *p == ' ') ++p;
+  };
+  skipBlanks();
+  if (p == end) return storeInteger(0, target);
+  const bool negative = *p == '-';
+  if (negative || *p == '+') {
+    ++p;
+    skipBlanks();
+  }
+  if (p == end || !isDigit(*p)) return IoOutcome::conversionError;
   std::int64_t magnitude = 0;
-  if (!in.takeNumber(kCap, magnitude) || !in.atEnd()) return IoOutcome::conversionError;
+  for (; p != end; ++p) {
+    if (isDigit(*p)) {
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (*p - '0'), kCap);
+    } else if (*p != ' ') {
+      return IoOutcome::conversionError;
+    }
+  }
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
@@ -849,6 +948,7 @@ IoOutcome readIntegerField(std::string_view field, const ReadItem& target) {
 IoOutcome readRealField(std::string_view field, int impliedDecimals, const ReadItem& target) {
   const bool toFloat = target.kind() == ReadItem::Kind::real;
   if (!toFloat && target.kind() != ReadItem::Kind::real64) return IoOutcome::conversionError;
+  if (ReadPlainReal(field, impliedDecimals, toFloat, target)) return IoOutcome::done;
   FieldScanner in(field);
   DecimalNumber number;
   if (!in.atEnd() && !number.parse(in, impliedDecimals)) return IoOutcome::conversionError;
