@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -47,14 +48,22 @@ constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
   return powers;
 }();
 
-// The text to_chars gives for a finite magnitude in fixed notation with the decimals: the whole
-// part (at least "0"), then a point and exactly that many decimals. A double is m * 2^e exactly,
-// so its value times 10^d is the whole number m * 10^d / 2^-e, rounded here to nearest with ties
-// to even. Returns the end of the text, or nullptr when those numbers do not fit 64 bits; the
-// caller then has to_chars work it out.
-char* FixedDigitsInWholeNumbers(double magnitude, int decimals, char* out) {
-  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return nullptr;
-  const std::uint64_t scale = kPowersOfTen[static_cast<std::size_t>(decimals)];
+// The largest whole number that can be multiplied by 10^d within 64 bits.
+constexpr std::array<std::uint64_t, kPowersOfTen.size()> kLargestToScale = [] {
+  std::array<std::uint64_t, kPowersOfTen.size()> largest{};
+  for (std::size_t d = 0; d < largest.size(); ++d) {
+    largest[d] = std::numeric_limits<std::uint64_t>::max() / kPowersOfTen[d];
+  }
+  return largest;
+}();
+
+// A finite magnitude times 10^decimals, rounded to a whole number as to_chars rounds it in fixed
+// notation: to nearest, ties to even, from the exact binary value. A double is m * 2^e exactly,
+// so that number is m * 10^d / 2^-e. False when the numbers do not fit 64 bits; the caller then
+// has to_chars work the digits out.
+bool ScaledToWhole(double magnitude, int decimals, std::uint64_t& scaled) {
+  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return false;
+  const auto d = static_cast<std::size_t>(decimals);
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
   constexpr int kFractionBits = 52;
   std::uint64_t mantissa = bits & ((std::uint64_t{1} << kFractionBits) - 1);
@@ -64,45 +73,66 @@ char* FixedDigitsInWholeNumbers(double magnitude, int decimals, char* out) {
     mantissa |= std::uint64_t{1} << kFractionBits;
     exponent = biased - 1075;
   }
-  if (mantissa != 0) {
-    const int zeros = std::countr_zero(mantissa);
-    mantissa >>= zeros;
-    exponent += zeros;
-  } else {
-    exponent = 0;
+  if (mantissa == 0) {
+    scaled = 0;
+    return true;
   }
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t scaled = 0;  // the magnitude times 10^decimals, rounded
+  const int zeros = std::countr_zero(mantissa);
+  mantissa >>= zeros;
+  exponent += zeros;
   if (exponent >= 0) {
-    if (exponent > 63 || mantissa > (kMax >> exponent)) return nullptr;
+    if (exponent > 63 || mantissa > (std::numeric_limits<std::uint64_t>::max() >> exponent)) {
+      return false;
+    }
     const std::uint64_t whole = mantissa << exponent;
-    if (whole > kMax / scale) return nullptr;
-    scaled = whole * scale;
-  } else {
-    const int shift = -exponent;
-    if (shift > 63 || mantissa > kMax / scale) return nullptr;
-    const std::uint64_t product = mantissa * scale;
-    scaled = product >> shift;
-    const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+    if (whole > kLargestToScale[d]) return false;
+    scaled = whole * kPowersOfTen[d];
+    return true;
   }
+  const int shift = -exponent;
+  if (shift > 63 || mantissa > kLargestToScale[d]) return false;
+  const std::uint64_t product = mantissa * kPowersOfTen[d];
+  scaled = product >> shift;
+  const std::uint64_t rest = product & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  return true;
+}
 
-  std::array<char, 24> digits;  // filled by to_chars
-  const char* begin = digits.data();
-  const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), scaled).ptr;
-  const auto count = static_cast<std::size_t>(end - begin);
-  const auto fraction = static_cast<std::size_t>(decimals);
-  if (fraction == 0) return std::copy(begin, end, out);
-  if (count <= fraction) {
-    *out++ = '0';
-    *out++ = '.';
-    out = std::fill_n(out, fraction - count, '0');
-    return std::copy(begin, end, out);
+// "00" to "99": the digits of a number are made two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-  out = std::copy(begin, end - fraction, out);
-  *out++ = '.';
-  return std::copy(end - fraction, end, out);
+  return pairs;
+}();
+
+// Writes the last `count` digits of the value before `end` (with leading zeros when the value
+// has fewer), returns where they begin and leaves the value without them.
+char* PutDigitsBefore(char* end, std::uint64_t& value, std::size_t count) {
+  std::uint64_t rest = value;  // a local, so that no store through `end` can change it
+  for (; count >= 2; count -= 2) {
+    const std::uint64_t pair = rest % 100;
+    rest /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs.data() + 2 * pair, 2);
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  value = rest;
+  return end;
+}
+
+// The number of decimal digits of a value, at least 1: from its bit width, which leaves two
+// digit counts to choose between.
+std::size_t DigitCount(std::uint64_t value) {
+  const auto guess = static_cast<std::size_t>((std::bit_width(value) * 1233) >> 12);
+  return guess + (guess < kPowersOfTen.size() && value >= kPowersOfTen[guess] ? 1 : 0) +
+         (value == 0 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,22 +382,24 @@ class ValueCursor {
   bool exhausted() const { return next_ == items_.size(); }
   ValueItem take() {
     ValueItem value = items_[next_].element(inRun_);
-    ++inRun_;
-    settle();
+    if (++inRun_ == runLength_) {
+      ++next_;
+      inRun_ = 0;
+      settle();
+    }
     return value;
   }
 
  private:
+  // Moves past empty runs to the next item that has a value.
   void settle() {
-    while (next_ < items_.size() && inRun_ >= items_[next_].count()) {
-      ++next_;
-      inRun_ = 0;
-    }
+    while (next_ < items_.size() && (runLength_ = items_[next_].count()) == 0) ++next_;
   }
 
   std::span<const ValueItem> items_;
   std::size_t next_ = 0;
   std::size_t inRun_ = 0;
+  std::size_t runLength_ = 0;  // the count of items_[next_]
 };
 
 // Repeat counts of the groups currently open.
@@ -396,9 +428,10 @@ IoOutcome walkLayout(const std::vector<Item>& items, std::size_t reversionStart,
                      Transfer& transfer) {
   GroupCounters groups;
   bool consumedThisPass = false;
+  const std::size_t itemCount = items.size();
   std::size_t i = 0;
   for (;;) {
-    if (i == items.size()) {
+    if (i == itemCount) {
       if (transfer.exhausted()) return transfer.finish();
       // A pass that took no value would take none the next time either.
       if (!consumedThisPass) return IoOutcome::conversionError;
@@ -448,14 +481,18 @@ IoOutcome walkLayout(const std::vector<Item>& items, std::size_t reversionStart,
 
 // The characters of the record being built: in a buffer of its own up to the usual lengths, on
 // the heap beyond them, so that a record costs no allocation.
+// Every column past the text is kept blank, so that a field opens blank at no cost.
 class RecordText {
  public:
-  RecordText() = default;
+  RecordText() { local_.fill(' '); }
   RecordText(const RecordText&) = delete;
   RecordText& operator=(const RecordText&) = delete;
 
   std::string_view view() const { return {data_, size_}; }
-  void clear() { size_ = 0; }
+  void clear() {
+    std::fill(data_, data_ + size_, ' ');
+    size_ = 0;
+  }
 
   // Makes the text at least `end` columns long, the new columns blank, and returns its first
   // character.
@@ -463,19 +500,16 @@ class RecordText {
     if (end > capacity_) {
       const std::size_t capacity = std::max(end, 2 * capacity_);
       if (data_ == local_.data()) heap_.assign(data_, size_);
-      heap_.resize(capacity);
+      heap_.resize(capacity, ' ');
       data_ = heap_.data();
       capacity_ = capacity;
     }
-    if (end > size_) {
-      std::fill(data_ + size_, data_ + end, ' ');
-      size_ = end;
-    }
+    size_ = std::max(size_, end);
     return data_;
   }
 
  private:
-  std::array<char, 256> local_;  // the first size_ are set while data_ points here
+  std::array<char, 256> local_;
   std::string heap_;
   char* data_ = local_.data();
   std::size_t capacity_ = local_.size();
@@ -576,15 +610,14 @@ class RecordWriter {
   // does. A magnitude below 1 shows its 0 before the point only when the field has room.
   IoOutcome writeReal(double value, int width, int decimals) {
     if (!std::isfinite(value)) return overflow(width);
-    std::array<char, kMaxRealText> buffer;  // filled below
     const double magnitude = std::fabs(value);
-    const char* end = FixedDigitsInWholeNumbers(magnitude, decimals, buffer.data());
-    if (end == nullptr) {
-      const auto [last, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                            magnitude, std::chars_format::fixed, decimals);
-      if (ec != std::errc{}) return overflow(width);
-      end = last;
+    if (std::uint64_t scaled = 0; ScaledToWhole(magnitude, decimals, scaled)) {
+      return writeScaled(value < 0, scaled, width, decimals);
     }
+    std::array<char, kMaxRealText> buffer;  // filled by to_chars
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                         std::chars_format::fixed, decimals);
+    if (ec != std::errc{}) return overflow(width);
     std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
     // A value that rounds to zero is written as zero, without a sign.
     const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string_view::npos;
@@ -601,6 +634,30 @@ class RecordWriter {
     if (negative) *out++ = '-';
     out = std::copy(digits.begin(), digits.end(), out);
     if (addPoint) *out = '.';
+    return IoOutcome::done;
+  }
+
+  // The same field from the value's magnitude times 10^decimals, rounded: the text to_chars
+  // gives, written digit by digit from the right straight into the field.
+  IoOutcome writeScaled(bool minus, std::uint64_t scaled, int width, int decimals) {
+    const auto d = static_cast<std::size_t>(decimals);
+    const std::size_t wholeDigits = std::max(DigitCount(scaled), d + 1) - d;
+    const bool negative = minus && scaled != 0;
+    const bool addPoint = d == 0;
+    std::size_t length = (negative ? 1 : 0) + wholeDigits + 1 + d;  // a point either way
+    // The 0 before the point goes when the field has no room for it.
+    const bool dropZero = length > static_cast<std::size_t>(width) && scaled < kPowersOfTen[d];
+    if (dropZero) --length;
+    if (length > static_cast<std::size_t>(width)) return overflow(width);
+
+    char* const out = openRight(width, length);
+    if (out == nullptr) return IoOutcome::conversionError;
+    char* p = out + length;
+    if (addPoint) *--p = '.';
+    p = PutDigitsBefore(p, scaled, d);
+    if (!addPoint) *--p = '.';
+    if (!dropZero) p = PutDigitsBefore(p, scaled, wholeDigits);
+    if (negative) *--p = '-';
     return IoOutcome::done;
   }
 
@@ -658,6 +715,7 @@ class RecordReader {
   IoOutcome newRecord() {
     column_ = 0;
     record_ = {};
+    commaKnown_ = false;
     return source_.nextRecord(record_);
   }
 
@@ -667,13 +725,29 @@ class RecordReader {
   // The next w columns, or the columns before a comma inside them; the comma is consumed.
   std::string_view numericField(int width) {
     const std::string_view field = record_.substr(column_, static_cast<std::size_t>(width));
-    const std::size_t comma = field.find(',');
-    if (comma == std::string_view::npos) {
+    const std::size_t comma = nextComma();
+    if (comma >= column_ + field.size()) {
       skip(static_cast<std::size_t>(width));
       return field;
     }
-    column_ += comma + 1;
-    return field.substr(0, comma);
+    const std::size_t before = comma - column_;
+    column_ = comma + 1;
+    return field.substr(0, before);
+  }
+
+  // The column of the first comma at or after the current one (the record's length when there
+  // is none). Columns only move on within a record, so one search serves every field up to it.
+  std::size_t nextComma() {
+    if (!commaKnown_ || column_ > comma_) {
+      const std::size_t from = std::min(column_, record_.size());
+      const void* at = from < record_.size()
+                           ? std::memchr(record_.data() + from, ',', record_.size() - from)
+                           : nullptr;
+      comma_ = at == nullptr ? record_.size()
+                             : static_cast<std::size_t>(static_cast<const char*>(at) - record_.data());
+      commaKnown_ = true;
+    }
+    return comma_;
   }
 
   // Aw into a text of length L: the rightmost L columns when w >= L, else the w columns
@@ -703,6 +777,8 @@ class RecordReader {
   ValueCursor<ReadItem> values_;
   std::string_view record_;
   std::size_t column_ = 0;
+  std::size_t comma_ = 0;  // see nextComma()
+  bool commaKnown_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -29,12 +29,17 @@ class WriteItem {
   WriteItem(std::span<const float> v) : kind_(Kind::reals), reals_(v) {}            // NOLINT(google-explicit-constructor)
   WriteItem(std::span<const std::int32_t> v) : kind_(Kind::integers), integers_(v) {}  // NOLINT(google-explicit-constructor)
 
+  // Each value as its own kind; another kind gives 0 or an empty text or run.
   Kind kind() const { return kind_; }
-  std::int32_t integer() const { return integer_; }
-  double real() const { return real_; }  // a float item holds its exact value
-  std::string_view text() const { return text_; }
-  std::span<const float> reals() const { return reals_; }
-  std::span<const std::int32_t> integers() const { return integers_; }
+  std::int32_t integer() const { return kind_ == Kind::integer ? integer_ : 0; }
+  double real() const { return kind_ == Kind::real ? real_ : 0.0; }  // a float item holds its exact value
+  std::string_view text() const { return kind_ == Kind::text ? text_ : std::string_view(); }
+  std::span<const float> reals() const {
+    return kind_ == Kind::reals ? reals_ : std::span<const float>();
+  }
+  std::span<const std::int32_t> integers() const {
+    return kind_ == Kind::integers ? integers_ : std::span<const std::int32_t>();
+  }
 
   // How many values of the list this item stands for, and the i-th of them as a single value.
   std::size_t count() const {
@@ -53,12 +58,15 @@ class WriteItem {
   }
 
  private:
+  // Only the member of the item's kind is set: an item is built for every value written.
   Kind kind_;
-  std::int32_t integer_ = 0;
-  double real_ = 0.0;
-  std::string_view text_;
-  std::span<const float> reals_;
-  std::span<const std::int32_t> integers_;
+  union {
+    std::int32_t integer_;
+    double real_;
+    std::string_view text_;
+    std::span<const float> reals_;
+    std::span<const std::int32_t> integers_;
+  };
 };
 
 // One target (or one run of targets) of a read's value list.
@@ -75,13 +83,16 @@ class ReadItem {
   ReadItem(std::span<float> v) : kind_(Kind::reals), reals_(v) {}    // NOLINT(google-explicit-constructor)
   ReadItem(std::span<std::int32_t> v) : kind_(Kind::integers), integers_(v) {}  // NOLINT(google-explicit-constructor)
 
+  // Each target as its own kind; another kind gives nullptr or an empty run.
   Kind kind() const { return kind_; }
-  std::int32_t* integer() const { return integer_; }
-  float* real() const { return real_; }
-  double* real64() const { return real64_; }
-  std::span<char> text() const { return text_; }
-  std::span<float> reals() const { return reals_; }
-  std::span<std::int32_t> integers() const { return integers_; }
+  std::int32_t* integer() const { return kind_ == Kind::integer ? integer_ : nullptr; }
+  float* real() const { return kind_ == Kind::real ? real_ : nullptr; }
+  double* real64() const { return kind_ == Kind::real64 ? real64_ : nullptr; }
+  std::span<char> text() const { return kind_ == Kind::text ? text_ : std::span<char>(); }
+  std::span<float> reals() const { return kind_ == Kind::reals ? reals_ : std::span<float>(); }
+  std::span<std::int32_t> integers() const {
+    return kind_ == Kind::integers ? integers_ : std::span<std::int32_t>();
+  }
 
   // How many targets of the list this item stands for, and the i-th of them as a single target.
   std::size_t count() const {
@@ -100,13 +111,16 @@ class ReadItem {
   }
 
  private:
+  // Only the member of the item's kind is set: an item is built for every value read.
   Kind kind_;
-  std::int32_t* integer_ = nullptr;
-  float* real_ = nullptr;
-  double* real64_ = nullptr;
-  std::span<char> text_;
-  std::span<float> reals_;
-  std::span<std::int32_t> integers_;
+  union {
+    std::int32_t* integer_;
+    float* real_;
+    double* real64_;
+    std::span<char> text_;
+    std::span<float> reals_;
+    std::span<std::int32_t> integers_;
+  };
 };
 
 // A fixed-column record layout such as "(2X, F7.3, ',', F10.3)" or "(8F8.0)", parsed once and
