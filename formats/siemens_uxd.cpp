@@ -226,12 +226,18 @@ class UxdReader {
   bool readCounted() {
     const auto points = static_cast<std::size_t>(pattern_.pointCount);
     const std::size_t lines = (points + kValuesPerLine - 1) / kValuesPerLine;
+    const auto capacity =
+        static_cast<std::size_t>(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity));
     const RecordFormat& layout = Layouts().countsLine;
     for (std::size_t i = 0; i < lines; ++i) {
-      // All eight values of the last line are stored; they still lie within the capacity.
-      const std::span<float> slots(pattern_.intensities.data() + i * kValuesPerLine, kValuesPerLine);
-      const IoOutcome outcome = layout.read(in_, {slots});
+      std::array<float, kValuesPerLine> values{};
+      const IoOutcome outcome = layout.read(in_, {std::span<float>(values)});
       if (outcome != IoOutcome::done) return failOn(outcome);
+      // All eight values of the last line are stored, those past the point count too, but none
+      // past maxPoints: a count just below it would otherwise run over it.
+      const std::size_t first = i * kValuesPerLine;
+      std::copy_n(values.begin(), std::min(kValuesPerLine, capacity - first),
+                  pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(first));
       ++linesRead_;
     }
     return true;
