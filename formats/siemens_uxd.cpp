@@ -206,7 +206,8 @@ class UxdReader {
                                       : layout.readText(field, {pattern_.*rule.field});
     if (outcome != IoOutcome::done) return fail(ConversionStatus::conversionError);
     sawStepCount_ = sawStepCount_ || isCount;
-    if (rule.key == HeaderKey::stepCount && pattern_.pointCount > pattern_.maxPoints) {
+    if (rule.key == HeaderKey::stepCount &&
+        pattern_.pointCount > std::min(pattern_.maxPoints, PowderPattern::kCapacity)) {
       return fail(ConversionStatus::tooManyPoints);
     }
     return true;
