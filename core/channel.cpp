@@ -46,7 +46,7 @@ bool Channel::open(std::string_view path, const char* mode, bool writing, bool t
   lastRecordStart_ = -1;
   forgetInput();
   inputEnd_ = 0;
-  output_.clear();
+  outputUsed_ = 0;
   return true;
 }
 
@@ -150,19 +150,43 @@ bool Channel::backspace() {
 }
 
 IoOutcome Channel::flushOutput() {
-  if (output_.empty()) return IoOutcome::done;
-  const bool written = std::fwrite(output_.data(), 1, output_.size(), file_) == output_.size();
-  output_.clear();
+  if (outputUsed_ == 0) return IoOutcome::done;
+  const bool written = std::fwrite(output_.data(), 1, outputUsed_, file_) == outputUsed_;
+  outputUsed_ = 0;
   if (written) return IoOutcome::done;
   failed_ = true;
   return IoOutcome::conversionError;
 }
 
+// Adds bytes, and a CR LF after them for a record, to the output block; what would not fit goes
+// to the file first, and bytes too many for a block go straight to it.
+IoOutcome Channel::append(std::string_view bytes, bool lineEnd) {
+  const std::size_t size = bytes.size() + (lineEnd ? 2 : 0);
+  if (outputUsed_ + size > output_.size()) {
+    if (flushOutput() != IoOutcome::done) return IoOutcome::conversionError;
+    if (output_.size() < kBlockSize) output_.resize(kBlockSize);
+    if (size > output_.size()) {
+      const bool written =
+          std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
+          (!lineEnd || std::fwrite("\r\n", 1, 2, file_) == 2);
+      if (written) return IoOutcome::done;
+      failed_ = true;
+      return IoOutcome::conversionError;
+    }
+  }
+  char* out = output_.data() + outputUsed_;
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  if (lineEnd) {
+    out[bytes.size()] = '\r';
+    out[bytes.size() + 1] = '\n';
+  }
+  outputUsed_ += size;
+  return IoOutcome::done;
+}
+
 IoOutcome Channel::putRecord(std::string_view record) {
   if (!startWriting()) return IoOutcome::conversionError;
-  if (output_.capacity() < kBlockSize) output_.reserve(kBlockSize);
-  output_.append(record).append("\r\n");
-  return output_.size() >= kBlockSize ? flushOutput() : IoOutcome::done;
+  return append(record, true);
 }
 
 IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
@@ -184,9 +208,7 @@ IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
 
 IoOutcome Channel::writeBytes(std::span<const std::byte> bytes) {
   if (!startWriting()) return IoOutcome::conversionError;
-  if (output_.capacity() < kBlockSize) output_.reserve(kBlockSize);
-  output_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return output_.size() >= kBlockSize ? flushOutput() : IoOutcome::done;
+  return append({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, false);
 }
 
 bool Channel::close() {
@@ -206,7 +228,7 @@ bool Channel::close() {
   failed_ = false;
   lastRecordStart_ = -1;
   forgetInput();
-  output_.clear();
+  outputUsed_ = 0;
   return ok;
 }
 

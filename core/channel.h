@@ -61,6 +61,7 @@ class Channel final : public RecordSource, public RecordSink {
   std::size_t fill();
   void forgetInput();
   IoOutcome flushOutput();
+  IoOutcome append(std::string_view bytes, bool lineEnd);
 
   std::FILE* file_ = nullptr;
   std::string path_;
@@ -75,8 +76,10 @@ class Channel final : public RecordSource, public RecordSink {
   std::size_t held_ = 0;
   long long inputEnd_ = 0;
   std::string record_;  // the kept start of a line longer than kMaxRecordLength
-  // Writing collects records and bytes into one block, passed on to the file when it is full.
-  std::string output_;
+  // Writing collects records and bytes into one block, output_[0, outputUsed_), passed on to the
+  // file when the next would not fit.
+  std::vector<char> output_;
+  std::size_t outputUsed_ = 0;
 };
 
 }  // namespace kavit

@@ -382,12 +382,18 @@ class ValueCursor {
   bool exhausted() const { return next_ == items_.size(); }
   ValueItem take() {
     ValueItem value = items_[next_].element(inRun_);
+    advance();
+    return value;
+  }
+  // The item that holds the next value, and that value's place in its run.
+  const ValueItem& item() const { return items_[next_]; }
+  std::size_t inRun() const { return inRun_; }
+  void advance() {
     if (++inRun_ == runLength_) {
       ++next_;
       inRun_ = 0;
       settle();
     }
-    return value;
   }
 
  private:
@@ -525,19 +531,28 @@ class RecordWriter {
 
   bool exhausted() const { return values_.exhausted(); }
 
+  // The next value in the item's field. A run's values are taken from it in place: an integer
+  // run gives integers, a real run reals.
   IoOutcome value(const Item& item) {
-    const WriteItem v = values_.take();
+    const WriteItem& v = values_.item();
+    const std::size_t i = values_.inRun();
+    values_.advance();
+    using Kind = WriteItem::Kind;
     switch (item.kind) {
       case ItemKind::integer:
-        if (v.kind() != WriteItem::Kind::integer) return IoOutcome::conversionError;
-        return writeInteger(v.integer(), item.width, item.digits);
+        if (v.kind() == Kind::integer) return writeInteger(v.integer(), item.width, item.digits);
+        if (v.kind() == Kind::integers) return writeInteger(v.integers()[i], item.width, item.digits);
+        return IoOutcome::conversionError;
       case ItemKind::real:
-        if (v.kind() == WriteItem::Kind::integer)
-          return writeReal(v.integer(), item.width, item.digits);
-        if (v.kind() != WriteItem::Kind::real) return IoOutcome::conversionError;
-        return writeReal(v.real(), item.width, item.digits);
+        switch (v.kind()) {
+          case Kind::real: return writeReal(v.real(), item.width, item.digits);
+          case Kind::reals: return writeReal(v.reals()[i], item.width, item.digits);
+          case Kind::integer: return writeReal(v.integer(), item.width, item.digits);
+          case Kind::integers: return writeReal(v.integers()[i], item.width, item.digits);
+          default: return IoOutcome::conversionError;
+        }
       case ItemKind::text:
-        if (v.kind() != WriteItem::Kind::text) return IoOutcome::conversionError;
+        if (v.kind() != Kind::text) return IoOutcome::conversionError;
         return writeText(v.text(), item.width);
       default:
         return IoOutcome::conversionError;
