@@ -629,6 +629,13 @@ class RecordWriter {
     if (std::uint64_t scaled = 0; ScaledToWhole(magnitude, decimals, scaled)) {
       return writeScaled(value < 0, scaled, width, decimals);
     }
+    return writeRealByToChars(value, width, decimals);
+  }
+
+  // The rare value whose digits need more than 64 bits: to_chars works them out. Kept out of
+  // line, so that its large buffer does not weigh on every field.
+  [[gnu::noinline]] IoOutcome writeRealByToChars(double value, int width, int decimals) {
+    const double magnitude = std::fabs(value);
     std::array<char, kMaxRealText> buffer;  // filled by to_chars
     const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                          std::chars_format::fixed, decimals);
