@@ -103,7 +103,11 @@ class XyReader {
     }
     std::string_view record;
     const IoOutcome outcome = session_.inputChannel.nextRecord(record);
-    if (outcome == IoOutcome::done) line = LineColumns(record);
+    if (outcome == IoOutcome::done) {
+      // Into the same string every time: no allocation per line.
+      line.assign(record.substr(0, kLineColumns));
+      line.resize(kLineColumns, ' ');
+    }
     return outcome;
   }
 
