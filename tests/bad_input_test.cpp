@@ -1,0 +1,664 @@
+// Hostile and broken input for every reader. Whatever a file holds, a read ends in one of the
+// statuses, stores nothing past maxPoints, holds no more points than maxPoints, and takes no
+// longer than reading the file's bytes: a header that announces a billion points ends at once or
+// at the end of the file. These tests run with a CTest timeout, so a reader that hangs fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/codec_table.h"
+#include "tests/test_support.h"
+
+namespace kavit {
+namespace {
+
+using test::CrLf;
+using test::ReadFile;
+using test::TempDir;
+using test::TestSession;
+using test::WriteFile;
+
+// A maximum far below the driver's 100000, so that the rows near it stay small, and a multiple
+// of none of the counts per line or block (5, 8, 10, 128, 256).
+constexpr std::int32_t kMaxPoints = 61;
+constexpr std::uint32_t kSentinelBits = 0x7FA5A5A5U;  // a NaN no reader produces
+
+// ---- the files ---------------------------------------------------------------------------------
+
+// A scan of `points` points from 10 degrees, whose step is `stepQuarters` quarter degrees; files
+// that hold an end angle give the one of a step of a quarter degree.
+struct Scan {
+  std::int32_t points = 10;
+  int stepQuarters = 1;
+};
+
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+std::string Left(std::string text, std::size_t width) {
+  text.resize(std::max(width, text.size()), ' ');
+  return text;
+}
+std::string Count(std::int32_t i) { return std::to_string(100 + i); }
+
+// Quarter degrees as a decimal with two digits: 49 gives 12.25, -1 gives -0.25.
+std::string Quarters(std::int64_t quarters) {
+  const std::int64_t magnitude = quarters < 0 ? -quarters : quarters;
+  const std::int64_t hundredths = (magnitude % 4) * 25;
+  return (quarters < 0 ? "-" : "") + std::to_string(magnitude / 4) + "." +
+         (hundredths < 10 ? "0" : "") + std::to_string(hundredths);
+}
+std::string Start() { return Quarters(40); }
+std::string Step(const Scan& s) { return Quarters(s.stepQuarters); }
+std::string End(const Scan& s) { return Quarters(40 + s.points - 1); }
+
+// Lines of counts, `perLine` to a line, each count as `field` makes it.
+std::vector<std::string> CountLines(std::int32_t points, std::int32_t perLine,
+                                    const std::function<std::string(std::int32_t)>& field) {
+  std::vector<std::string> lines;
+  for (std::int32_t first = 0; first < points; first += perLine) {
+    std::string line;
+    for (std::int32_t i = first; i < std::min(points, first + perLine); ++i) line += field(i);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Join(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+std::vector<std::string> AsciiXyLines(const Scan& s) {
+  std::vector<std::string> lines;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    lines.push_back(Right(Quarters(40 + i * s.stepQuarters), 8) + "," + Right(Count(i) + ".000", 10));
+  }
+  return lines;
+}
+
+std::vector<std::string> GsasLines(const Scan& s) {
+  const std::int32_t records = s.points / 5 + 1;
+  std::vector<std::string> data;
+  for (std::int32_t r = 0; r < records; ++r) {
+    std::string line;
+    for (std::int32_t i = 5 * r; i < 5 * r + 5; ++i) {
+      line += Right(i < s.points ? Count(i) + "." : "0.", 8) + Right("10.00", 8);
+    }
+    data.push_back(line);
+  }
+  return Join({"   Quartz standard",
+               "BANK  1      " + Right(std::to_string(s.points), 6) + "    " +
+                   Right(std::to_string(records), 6) + "  CONST   " + Right("1000.00000", 10) +
+                   Right(std::to_string(25 * s.stepQuarters) + ".00000", 10) + " 0.0 0.0 ESD"},
+              data);
+}
+
+std::vector<std::string> UxdLines(const Scan& s) {
+  std::vector<std::string> counts =
+      CountLines(s.points, 8, [](std::int32_t i) { return Right(Count(i) + ".", 8); });
+  if (s.points % 8 == 0) counts.emplace_back();  // the last line is there even when empty
+  return Join({"_SAMPLE='Quartz standard'", "_WL1= 1.54056", "_WL2= 1.54439", "_WLRATIO= 0.50000",
+               "_STEPTIME=  2.0", "_STEPSIZE=" + Right(Step(s), 8), "_START=" + Right(Start(), 8),
+               "_STEPCOUNT=" + Right(std::to_string(s.points), 5), "_COUNTS"},
+              counts);
+}
+
+std::vector<std::string> ArdLines(const Scan& s) {
+  std::vector<std::string> points;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    points.push_back(std::string(10, ' ') + Right(Count(i) + ".00", 8) + Right("11.00", 8));
+  }
+  return Join({"Quartz standard",
+               Right(Start(), 12) + Right(End(s), 12) + Right(Step(s), 12) + Right("60.0", 12) +
+                   std::string(12, ' ') + Right("1.5406", 12),
+               "", "   5   3  99", "  14   5   0", "", ""},
+              points);
+}
+
+std::vector<std::string> DbwLines(const Scan& s) {
+  return Join({Right(Start(), 8) + Right(Step(s), 8) + Right(End(s), 8) + "  " +
+               Left("Quartz standard", 50)},
+              CountLines(s.points, 8, [](std::int32_t i) {
+                return Right(Count(i), i % 8 == 0 ? 7 : 8);
+              }));
+}
+
+std::vector<std::string> MdiAscLines(const Scan& s) {
+  const auto keyword = [](const std::string& key, const std::string& value) {
+    return key + " " + Right(value, 15);
+  };
+  std::vector<std::string> counts;
+  for (std::int32_t i = 0; i < s.points; ++i) counts.push_back(std::string(7, ' ') + Right(Count(i), 8));
+  return Join({"IDEN=Quartz standard", "XRAY CU", keyword("XBEG", Start()), keyword("XEND", End(s)),
+               keyword("XINC", Step(s)), keyword("NPTS", std::to_string(s.points)), "DATA"},
+              counts);
+}
+
+std::vector<std::string> MdiMdiLines(const Scan& s) {
+  // Full lines of eight in fixed columns; the rest, free-format, on one more line.
+  std::vector<std::string> lines =
+      CountLines(s.points - s.points % 8, 8, [](std::int32_t i) { return Right(Count(i), 8); });
+  std::string rest;
+  for (std::int32_t i = s.points - s.points % 8; i < s.points; ++i) rest += Right(Count(i), 8);
+  lines.push_back(rest);
+  return Join({"Quartz standard", Right(Start(), 8) + Right(Step(s), 8) + Right("1", 8) +
+                                      Right("CU", 8) + Right("1.5406", 8) + Right(End(s), 8) +
+                                      Right(std::to_string(s.points), 8)},
+              lines);
+}
+
+std::vector<std::string> CifLines(const Scan& s) {
+  const auto name = [](const std::string& n, const std::string& value) {
+    return Left(n, 39) + Right(value, 11);
+  };
+  std::vector<std::string> rows;
+  for (std::int32_t i = 0; i < s.points; ++i) rows.push_back(Right(Count(i), 6) + "(10)");
+  return Join({"data_quartz", "_publ_section_title", "; Quartz standard", ";",
+               name("_diffrn_radiation_wavelength", "1.540560"),
+               name("_pd_meas_2theta_range_min", Start()), name("_pd_meas_2theta_range_max", End(s)),
+               name("_pd_meas_2theta_range_inc", Step(s)), "loop_", "_pd_meas_intensity_total",
+               "_pd_proc_ls_weight", "_pd_calc_intensity_total"},
+              rows);
+}
+
+std::vector<std::string> StoeAsciiLines(const Scan& s) {
+  return Join({"Title  : Quartz standard", "Wavelength  1.540598", "Range 1", "-",
+               std::string(33, ' ') + Right(Start(), 9) + Right(End(s), 9) + Right(Step(s), 9), "-",
+               "-",
+               std::string(17, ' ') + Right("2.0", 7) + std::string(33, ' ') +
+                   Right(std::to_string(s.points), 6),
+               "Intensities", "-"},
+              CountLines(std::max(s.points, 1), 10, [](std::int32_t i) {
+                return (i % 10 == 0 ? std::string(9, ' ') : std::string()) + Right(Count(i), 7);
+              }));
+}
+
+std::vector<std::string> UdfLines(const Scan& s) {
+  std::vector<std::string> counts = CountLines(s.points, 8, [](std::int32_t i) {
+    return (i % 8 == 0 ? std::string() : std::string(" ")) + Right(Count(i), 8);
+  });
+  if (s.points % 8 == 0) counts.emplace_back();  // the line read after a multiple of eight
+  return Join({"SampleIdent,Quartz standard,/", "ScanStepSize," + Right(Step(s), 8) + ",/",
+               "DataAngleRange," + Right(Start(), 9) + "," + Right(End(s), 9) + ",/",
+               "ScanStepTime, " + Right("2.000", 7) + ",/", "LabdaAlpha1," + Right("1.54060", 8) + ",/",
+               "LabdaAlpha2," + Right("1.54439", 8) + ",/", "RatioAlpha21," + Right("0.50000", 8) + ",/",
+               "RawScan"},
+              counts);
+}
+
+// Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
+namespace raw {
+constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;
+constexpr std::size_t kPointCount = 1570, kCountWidth = 1574, kStart = 1580, kEnd = 1588;
+constexpr std::size_t kStep = 1596, kCountTime = 1604, kCounts = 2048;
+constexpr std::array<std::size_t, 6> kReals{kWavelength1, kWavelength2, kStart, kEnd, kStep, kCountTime};
+
+void Put(std::string& bytes, std::size_t at, std::uint32_t bits, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
+}
+void PutInt16(std::string& bytes, std::size_t at, std::int16_t value) {
+  Put(bytes, at, std::bit_cast<std::uint16_t>(value), 2);
+}
+void PutReal(std::string& bytes, std::size_t at, float value) {
+  Put(bytes, at, std::bit_cast<std::uint32_t>(value), 4);
+}
+}  // namespace raw
+
+std::string StoeRaw(const Scan& s) {
+  const std::int32_t blocks = (s.points + 127) / 128;
+  std::string bytes(raw::kCounts + 512 * static_cast<std::size_t>(blocks), '\0');
+  bytes.replace(0, 8, "RAW_1.03");
+  bytes.replace(32, 72, Left("Quartz standard", 72));
+  raw::PutReal(bytes, raw::kWavelength1, 1.54056F);
+  raw::PutReal(bytes, raw::kWavelength2, 1.54439F);
+  raw::PutInt16(bytes, raw::kTotalBlocks, static_cast<std::int16_t>(4 + blocks));
+  raw::PutInt16(bytes, raw::kPointCount, static_cast<std::int16_t>(s.points));
+  raw::PutInt16(bytes, raw::kCountWidth, 0);  // int32 counts
+  raw::PutReal(bytes, raw::kStart, 10.0F);
+  raw::PutReal(bytes, raw::kEnd, 10.0F + 0.25F * static_cast<float>(s.points - 1));
+  raw::PutReal(bytes, raw::kStep, 0.25F * static_cast<float>(s.stepQuarters));
+  raw::PutReal(bytes, raw::kCountTime, 2.0F);
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    raw::Put(bytes, raw::kCounts + 4 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(100 + i), 4);
+  }
+  return bytes;
+}
+
+// ---- the readers -------------------------------------------------------------------------------
+
+// A numeric field of a text file: the columns (from 0) of one line that a value fills, and the
+// error line a read failure in it reports.
+struct NumericField {
+  std::size_t line;
+  std::size_t column;
+  std::size_t width;
+  std::int32_t errorLine;
+};
+
+// A field whose failure the reader reports as after the line before it.
+NumericField In(std::size_t line, std::size_t column, std::size_t width) {
+  return {line, column, width, static_cast<std::int32_t>(line)};
+}
+
+struct Reader {
+  std::string name;
+  FormatIndex format;
+  std::function<std::string(const Scan&)> file;
+  std::vector<NumericField> fields;  // text formats: every numeric field of file(Scan{})
+};
+
+std::function<std::string(const Scan&)> Text(std::vector<std::string> (*lines)(const Scan&)) {
+  return [lines](const Scan& s) { return CrLf(lines(s)); };
+}
+
+const std::vector<Reader>& Readers() {
+  static const std::vector<Reader> readers{
+      {"Ascii x-y", 2, Text(AsciiXyLines), {In(0, 0, 8), In(0, 9, 10), In(9, 0, 8), In(9, 9, 10)}},
+      {"GSAS", 3, Text(GsasLines),
+       {In(1, 13, 6), In(1, 23, 6), In(1, 39, 10), In(1, 49, 10), In(2, 0, 8), In(2, 8, 8),
+        In(3, 72, 8), In(4, 0, 8)}},
+      {"Stoe raw", 4, StoeRaw, {}},
+      {"Siemens UXD", 5, Text(UxdLines),
+       {In(1, 5, 8), In(2, 5, 8), In(3, 9, 8), In(4, 10, 5), In(5, 10, 8), In(6, 7, 8),
+        In(7, 11, 5), In(9, 0, 8), In(9, 56, 8), In(10, 8, 8)}},
+      {"Scintag ARD", 6, Text(ArdLines),
+       {In(1, 0, 12), In(1, 12, 12), In(1, 24, 12), In(1, 36, 12), In(1, 60, 12), In(3, 0, 4),
+        In(3, 4, 4), In(3, 8, 4), In(4, 0, 4), In(4, 4, 4), In(4, 8, 4), In(7, 10, 8), In(7, 18, 8),
+        In(16, 10, 8)}},
+      {"DBW", 7, Text(DbwLines), {In(0, 0, 8), In(0, 8, 8), In(0, 16, 8), In(1, 0, 7), In(1, 56, 8), In(2, 7, 8)}},
+      {"MDI asc", 8, Text(MdiAscLines),
+       {In(2, 5, 15), In(3, 5, 15), In(4, 5, 15), In(5, 5, 15), In(7, 7, 8), In(16, 7, 8)}},
+      {"MDI mdi", 9, Text(MdiMdiLines),
+       {In(1, 0, 8), In(1, 8, 8), In(1, 16, 8), In(1, 32, 8), In(1, 40, 8), In(1, 48, 8),
+        In(2, 0, 8), In(2, 56, 8), In(3, 8, 8)}},
+      {"GSAS CIF", 10, Text(CifLines),
+       {In(4, 39, 11), In(5, 39, 11), In(6, 39, 11), In(7, 39, 11), In(12, 0, 6), In(21, 0, 6)}},
+      {"Stoe ascii", 11, Text(StoeAsciiLines),
+       {In(1, 12, 9), In(4, 33, 9), In(4, 42, 9), In(4, 51, 9), In(7, 17, 7), In(7, 57, 6),
+        In(10, 9, 7), In(10, 72, 7)}},
+      {"Philips UDF", 12, Text(UdfLines),
+       {In(1, 13, 8), In(2, 15, 9), In(2, 25, 9), In(3, 14, 7), In(4, 12, 8), In(5, 12, 8),
+        In(6, 13, 8), In(8, 0, 8), In(8, 63, 8), In(9, 9, 8)}},
+  };
+  return readers;
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+struct Outcome {
+  ConversionStatus status = ConversionStatus::success;
+  std::int32_t errorLine = 0;
+  std::int32_t pointCount = 0;
+  bool untouchedPastMax = true;  // every slot past maxPoints still holds its sentinel
+  std::vector<float> intensities;  // the points held after a successful read
+  std::string title;
+};
+
+// Reads the bytes as the driver has the reader read them: from a file on the input channel, the
+// questions accepted as they open, with maxPoints lowered and sentinels past it.
+Outcome ReadAs(FormatIndex format, const std::string& bytes, std::int32_t maxPoints = kMaxPoints) {
+  TempDir dir;
+  TestSession t;
+  PowderPattern& p = t.pattern();
+  const std::string path = dir.file("input");
+  WriteFile(path, bytes);
+  p.inputPath.assign(path);
+  EXPECT_TRUE(t.session->inputChannel.openForReading(path));
+  p.maxPoints = maxPoints;
+  p.errorLine = -1;
+  const float sentinel = std::bit_cast<float>(kSentinelBits);
+  std::fill(p.intensities.begin() + maxPoints, p.intensities.end(), sentinel);
+  std::fill(p.sigmas.begin() + maxPoints, p.sigmas.end(), sentinel);
+
+  Outcome o;
+  o.status = static_cast<ConversionStatus>(-1);
+  CodecTable()[static_cast<std::size_t>(format)](*t.session, CodecMode::read, o.status);
+  t.session->inputChannel.close();
+
+  const auto untouched = [](float v) { return std::bit_cast<std::uint32_t>(v) == kSentinelBits; };
+  o.untouchedPastMax = std::all_of(p.intensities.begin() + maxPoints, p.intensities.end(), untouched) &&
+                       std::all_of(p.sigmas.begin() + maxPoints, p.sigmas.end(), untouched);
+  o.errorLine = p.errorLine;
+  o.pointCount = p.pointCount;
+  o.title = std::string(p.title.view());
+  if (o.status == ConversionStatus::success) {
+    const auto held = static_cast<std::size_t>(std::clamp(p.pointCount, 0, maxPoints));
+    o.intensities.assign(p.intensities.begin(), p.intensities.begin() + static_cast<std::ptrdiff_t>(held));
+  }
+  return o;
+}
+
+std::int32_t LinesIn(const std::string& bytes) {
+  const auto newlines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  return static_cast<std::int32_t>(newlines + bytes.size() / 512 + 1);
+}
+
+// What every read must end in, whatever it was given.
+void ExpectDefined(const Reader& reader, const Outcome& o, const std::string& bytes) {
+  switch (o.status) {
+    case ConversionStatus::success:
+      EXPECT_LE(o.pointCount, kMaxPoints);
+      break;
+    case ConversionStatus::conversionError:
+      EXPECT_GE(o.errorLine, 0);
+      EXPECT_LE(o.errorLine, LinesIn(bytes));
+      break;
+    case ConversionStatus::tooManyPoints:
+    case ConversionStatus::unexpectedEnd:
+      break;
+    case ConversionStatus::notAvailable:  // only a GSAS file of another binning
+      EXPECT_EQ(reader.format, 3);
+      break;
+    default:
+      ADD_FAILURE() << "no defined status: " << static_cast<int>(o.status);
+  }
+  EXPECT_TRUE(o.untouchedPastMax) << "a point was stored past maxPoints";
+}
+
+// ---- the catalogue -----------------------------------------------------------------------------
+
+TEST(BadInput, TheFixturesAreValidScans) {
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(reader.name);
+    const Outcome o = ReadAs(reader.format, reader.file(Scan{}));
+    ASSERT_EQ(o.status, ConversionStatus::success);
+    EXPECT_EQ(o.pointCount, 10);
+    EXPECT_EQ(o.intensities[9], 109.0F);
+  }
+}
+
+TEST(BadInput, AnEmptyFileEndsTooSoon) {
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(reader.name);
+    const Outcome o = ReadAs(reader.format, "");
+    EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
+    EXPECT_TRUE(o.untouchedPastMax);
+  }
+}
+
+// A file cut short anywhere, as a copy broken off, is read to where it ends: never more points
+// than the whole file holds. A Stoe raw file is all fixed blocks, so every cut ends too soon.
+TEST(BadInput, AFileCutAtEveryByte) {
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(reader.name);
+    const std::string whole = reader.file(Scan{});
+    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+      const std::string part = whole.substr(0, cut);
+      const Outcome o = ReadAs(reader.format, part);
+      ExpectDefined(reader, o, part);
+      if (o.status == ConversionStatus::success) { EXPECT_LE(o.pointCount, 10); }
+      if (reader.format == 4) { EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd); }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(BadInput, AValidFileOfAnotherFormat) {
+  for (const Reader& reader : Readers()) {
+    for (const Reader& other : Readers()) {
+      if (other.format == reader.format) continue;
+      SCOPED_TRACE(reader.name + " reading a file of " + other.name);
+      const std::string bytes = other.file(Scan{});
+      ExpectDefined(reader, ReadAs(reader.format, bytes), bytes);
+    }
+  }
+}
+
+TEST(BadInput, RandomBytes) {
+  std::mt19937 random(20240611);  // fixed: the same bytes on every run
+  std::vector<std::string> files;
+  for (const std::size_t size : {1U, 100U, 2048U, 5000U, 70000U}) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFFU);
+    files.push_back(bytes);
+    // Printable text with line ends, closer to what the text readers look at.
+    for (char& c : bytes) c = "0123456789 .,-+eE\r\nDATA_COUNTSBANKCONST"[random() % 38];
+    files.push_back(bytes);
+  }
+  for (const Reader& reader : Readers()) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(reader.name + ", random file " + std::to_string(i));
+      ExpectDefined(reader, ReadAs(reader.format, files[i]), files[i]);
+    }
+  }
+}
+
+// The readers take fixed columns from the start of a line: blanks to 100 000 characters change
+// nothing, and a line of 100 000 characters of text among the header is no harder to pass over.
+TEST(BadInput, LinesOfAHundredThousandCharacters) {
+  constexpr std::size_t kLong = 100000;
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(reader.name);
+    const std::string file = reader.file(Scan{});
+    const Outcome plain = ReadAs(reader.format, file);
+    if (reader.format != 4) {
+      std::string padded;
+      for (std::size_t from = 0; from < file.size();) {
+        const std::size_t end = file.find("\r\n", from);
+        padded += Left(file.substr(from, end - from), kLong) + "\r\n";
+        from = end + 2;
+      }
+      const Outcome o = ReadAs(reader.format, padded);
+      EXPECT_EQ(o.status, plain.status);
+      EXPECT_EQ(o.pointCount, plain.pointCount);
+      EXPECT_EQ(o.intensities, plain.intensities);
+      EXPECT_EQ(o.title, plain.title);
+    }
+    for (const char filler : {'x', '7', ','}) {
+      const std::string bytes = std::string(kLong, filler) + "\r\n" + file;
+      ExpectDefined(reader, ReadAs(reader.format, bytes), bytes);
+    }
+  }
+}
+
+// Exactly maxPoints points are read whole; one more is refused before any is stored past it.
+TEST(BadInput, ScansAtAndJustPastMaxPoints) {
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(reader.name);
+    const Outcome at = ReadAs(reader.format, reader.file(Scan{kMaxPoints}));
+    EXPECT_EQ(at.status, ConversionStatus::success);
+    EXPECT_EQ(at.pointCount, kMaxPoints);
+    ASSERT_EQ(at.intensities.size(), static_cast<std::size_t>(kMaxPoints));
+    EXPECT_EQ(at.intensities.back(), static_cast<float>(100 + kMaxPoints - 1));
+    EXPECT_TRUE(at.untouchedPastMax);
+    const Outcome past = ReadAs(reader.format, reader.file(Scan{kMaxPoints + 1}));
+    EXPECT_EQ(past.status, ConversionStatus::tooManyPoints);
+    EXPECT_TRUE(past.untouchedPastMax);
+  }
+}
+
+// A header that claims far more points than any file here holds: refused at once as too many,
+// or, where it announces records or blocks rather than points, read until the file ends.
+TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
+  const auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  std::string rawBlocks = StoeRaw(Scan{});
+  raw::PutInt16(rawBlocks, raw::kTotalBlocks, 32767);
+  std::string rawPoints = StoeRaw(Scan{});
+  raw::PutInt16(rawPoints, raw::kPointCount, 32767);
+  std::string rawFarEnd = StoeRaw(Scan{});
+  raw::PutReal(rawFarEnd, raw::kEnd, 1.0e9F);
+  const Scan scan;
+  const std::string gsasCounts = Right("10", 6) + "    " + Right("3", 6);
+  const std::string ardRange = Right(End(scan), 12) + Right(Step(scan), 12);
+  struct Case {
+    const char* name;
+    FormatIndex format;
+    std::string file;
+    ConversionStatus status;
+  };
+  const std::vector<Case> cases{
+      {"GSAS point count", 3,
+       replace(CrLf(GsasLines(scan)), gsasCounts, Right("999999", 6) + "    " + Right("3", 6)),
+       ConversionStatus::tooManyPoints},
+      {"GSAS record count", 3,
+       replace(CrLf(GsasLines(scan)), gsasCounts, Right("10", 6) + "    " + Right("999999", 6)),
+       ConversionStatus::unexpectedEnd},
+      {"Stoe raw blocks", 4, rawBlocks, ConversionStatus::unexpectedEnd},
+      {"Stoe raw point count", 4, rawPoints, ConversionStatus::tooManyPoints},
+      {"Stoe raw end angle (the point count decides)", 4, rawFarEnd, ConversionStatus::success},
+      {"UXD step count", 5, replace(CrLf(UxdLines(scan)), "_STEPCOUNT=   10", "_STEPCOUNT=99999"),
+       ConversionStatus::tooManyPoints},
+      {"ARD end angle", 6,
+       replace(CrLf(ArdLines(scan)), ardRange, Right("1.0E9", 12) + Right(Step(scan), 12)),
+       ConversionStatus::tooManyPoints},
+      {"ARD step", 6,
+       replace(CrLf(ArdLines(scan)), ardRange, Right(End(scan), 12) + Right("1.0E-37", 12)),
+       ConversionStatus::tooManyPoints},
+      {"DBW end angle", 7, replace(CrLf(DbwLines(scan)), Right(End(scan), 8), Right("1.0E9", 8)),
+       ConversionStatus::tooManyPoints},
+      {"MDI asc count", 8,
+       replace(CrLf(MdiAscLines(scan)), "NPTS " + Right("10", 15), "NPTS " + Right("1000000000", 15)),
+       ConversionStatus::tooManyPoints},
+      {"MDI mdi count", 9,
+       replace(CrLf(MdiMdiLines(scan)), Right(End(scan), 8) + Right("10", 8),
+               Right(End(scan), 8) + " 1000000000"),
+       ConversionStatus::tooManyPoints},
+      {"GSAS CIF range", 10,
+       replace(CrLf(CifLines(scan)), Right(End(scan), 11), Right("1000000000", 11)),
+       ConversionStatus::tooManyPoints},
+      {"Stoe ascii count", 11,
+       replace(CrLf(StoeAsciiLines(scan)), Right("10", 6) + "\r\n", Right("999999", 6) + "\r\n"),
+       ConversionStatus::tooManyPoints},
+      {"Philips UDF range", 12,
+       replace(CrLf(UdfLines(scan)), Right(End(scan), 9) + ",/", Right("1.0E9", 9) + ",/"),
+       ConversionStatus::tooManyPoints},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = ReadAs(c.format, c.file);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_TRUE(o.untouchedPastMax);
+  }
+}
+
+// "NaN", "Inf" and a number beyond the single-precision range, in each numeric field of each
+// text format, are a read error of their line. The number is written with its decimal point,
+// since without one a field's implied decimals would scale it down into range.
+TEST(BadInput, NanInfinityAndTooLargeInEveryNumericField) {
+  for (const Reader& reader : Readers()) {
+    const std::string file = reader.file(Scan{});
+    for (const NumericField& field : reader.fields) {
+      // Beyond the range in the widest form the field holds; an integer field refuses any.
+      for (const std::string& shown : {std::string("NaN"), std::string("Inf"), std::string("-Inf"),
+                                       std::string(field.width >= 6   ? "1.0E39"
+                                                   : field.width == 5 ? "1.E39"
+                                                                      : "1E39")}) {
+        SCOPED_TRACE(reader.name + ": " + shown + " in line " + std::to_string(field.line + 1) +
+                     ", columns " + std::to_string(field.column + 1) + "-" +
+                     std::to_string(field.column + field.width));
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from < file.size();) {
+          const std::size_t end = file.find("\r\n", from);
+          lines.push_back(file.substr(from, end - from));
+          from = end + 2;
+        }
+        ASSERT_LT(field.line, lines.size());
+        std::string& line = lines[field.line];
+        line = Left(line, field.column + field.width);
+        ASSERT_NE(line.substr(field.column, field.width).find_first_not_of(' '), std::string::npos)
+            << "no value there";
+        line.replace(field.column, field.width, Right(shown, field.width));
+        const Outcome o = ReadAs(reader.format, CrLf(lines));
+        EXPECT_EQ(o.status, ConversionStatus::conversionError);
+        EXPECT_EQ(o.errorLine, field.errorLine);
+        EXPECT_TRUE(o.untouchedPastMax);
+      }
+    }
+  }
+}
+
+// A binary file holds whatever bits it holds: the reader takes NaN and infinite reals as they
+// are, and every writer then either writes the scan or refuses it; no number reaches a file as
+// a row of asterisks.
+TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const std::size_t offset : raw::kReals) {
+    for (const float value : {nan, inf, -inf, std::numeric_limits<float>::max()}) {
+      SCOPED_TRACE("offset " + std::to_string(offset) + ": " + std::to_string(value));
+      std::string bytes = StoeRaw(Scan{});
+      raw::PutReal(bytes, offset, value);
+      for (FormatIndex writer = 2; writer <= kOutputFormatCount; ++writer) {
+        if (writer == 6) continue;  // Scintag ARD is not written
+        SCOPED_TRACE(std::string(formatRow(writer).listText));
+        TempDir dir;
+        TestSession t;
+        PowderPattern& p = t.pattern();
+        p.maxPoints = PowderPattern::kCapacity;
+        WriteFile(dir.file("in.raw"), bytes);
+        p.inputPath.assign(dir.file("in.raw"));
+        ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in.raw")));
+        ConversionStatus status = ConversionStatus::notAvailable;
+        CodecTable()[4](*t.session, CodecMode::read, status);
+        t.session->inputChannel.close();
+        ASSERT_EQ(status, ConversionStatus::success);
+        const float held = offset == raw::kWavelength1   ? p.wavelength1
+                           : offset == raw::kWavelength2 ? p.wavelength2
+                           : offset == raw::kStart       ? p.twoThetaStart
+                           : offset == raw::kEnd         ? p.twoThetaEnd
+                           : offset == raw::kStep        ? p.twoThetaStep
+                                                         : p.countTime;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(held), std::bit_cast<std::uint32_t>(value));
+
+        const std::string out = dir.file("out");
+        p.outputPath.assign(out);
+        ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
+        CodecTable()[static_cast<std::size_t>(writer)](*t.session, CodecMode::write, status);
+        t.session->outputChannel.close();
+        EXPECT_TRUE(status == ConversionStatus::success || status == ConversionStatus::conversionError);
+        if (writer != 4) { EXPECT_EQ(ReadFile(out).find('*'), std::string::npos); }
+      }
+    }
+  }
+}
+
+// A step of zero or below gives no count where the count is worked out from the range: that is
+// a read error of the line that finished the range. Where the file states the count, the step
+// is taken as it stands. A negative step over a rising range gives a count below 1, which the
+// readers that follow a range keep, reading their one record.
+TEST(BadInput, ZeroAndNegativeSteps) {
+  struct Case {
+    FormatIndex format;
+    int stepQuarters;
+    ConversionStatus status;
+    std::int32_t errorLine;  // with a read error
+    std::int32_t pointCount;  // after a successful read
+  };
+  constexpr auto ok = ConversionStatus::success;
+  constexpr auto error = ConversionStatus::conversionError;
+  const std::vector<Case> cases{
+      {2, 0, ok, 0, 10},    {2, -1, ok, 0, 10},   {3, 0, ok, 0, 10},   {3, -1, ok, 0, 10},
+      {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},   {5, 0, ok, 0, 10},   {5, -1, ok, 0, 10},
+      {6, 0, error, 1, 0},  {6, -1, ok, 0, -8},   {7, 0, error, 0, 0}, {7, -1, error, 0, 0},
+      {8, 0, ok, 0, 10},    {8, -1, ok, 0, 10},   {9, 0, ok, 0, 10},   {9, -1, ok, 0, 10},
+      {10, 0, error, 9, 0}, {10, -1, ok, 0, -8}, {11, 0, ok, 0, 10},  {11, -1, ok, 0, 10},
+      {12, 0, error, 7, 0}, {12, -1, ok, 0, -8},
+  };
+  for (const Case& c : cases) {
+    const Reader& reader = Readers()[static_cast<std::size_t>(c.format - 2)];
+    SCOPED_TRACE(reader.name + ", step of " + std::to_string(c.stepQuarters) + " quarter degrees");
+    const Outcome o = ReadAs(reader.format, reader.file(Scan{10, c.stepQuarters}));
+    EXPECT_EQ(o.status, c.status);
+    if (c.status == error) { EXPECT_EQ(o.errorLine, c.errorLine); }
+    if (c.status == ok) { EXPECT_EQ(o.pointCount, c.pointCount); }
+    EXPECT_TRUE(o.untouchedPastMax);
+  }
+}
+
+}  // namespace
+}  // namespace kavit
