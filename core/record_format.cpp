@@ -575,7 +575,8 @@ class RecordWriter {
     return outcome;
   }
 
-  IoOutcome finish() { return newRecord(); }
+  // The last record; nothing is written after it.
+  IoOutcome finish() { return sink_.putRecord(record_.view()); }
 
  private:
   // The next width columns of the record, blank, or nullptr when the record would be too long.
