@@ -17,6 +17,13 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 // File names here are case-sensitive: "Scan.uxd" and "scan.uxd" are two files.
 bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 
+// Only a regular file has a length to cut and a name to give up: a device named as output, such
+// as /dev/null or /dev/full, is written as it stands and never removed.
+bool IsRegularFile(std::FILE* file) {
+  struct stat info {};
+  return ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool IsRegularOrMissing(const std::string& path, bool& exists) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
@@ -70,7 +77,10 @@ bool Channel::startWriting() {
   if (file_ == nullptr || !writing_) return false;
   if (truncatePending_) {
     truncatePending_ = false;
-    if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0) return false;
+    if (std::fflush(file_) != 0 ||
+        (IsRegularFile(file_) && ::ftruncate(::fileno(file_), 0) != 0)) {
+      return false;
+    }
     std::rewind(file_);
   }
   return true;
@@ -215,7 +225,7 @@ bool Channel::close() {
   if (file_ == nullptr) return true;
   bool ok = flushOutput() == IoOutcome::done;
   ok = !failed_ && ok;
-  if (writing_ && !truncatePending_) {
+  if (writing_ && !truncatePending_ && IsRegularFile(file_)) {
     // The file ends after the last record written, even where an older, longer file stood.
     ok = std::fflush(file_) == 0 && ok;
     const long long end = ::ftello(file_);
@@ -234,9 +244,9 @@ bool Channel::close() {
 
 bool Channel::closeAndDelete() {
   const std::string name = path_;
-  const bool wasOpen = isOpen();
+  const bool regular = isOpen() && IsRegularFile(file_);
   close();
-  return wasOpen && std::remove(name.c_str()) == 0;
+  return regular && std::remove(name.c_str()) == 0;
 }
 
 }  // namespace kavit

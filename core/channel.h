@@ -52,7 +52,7 @@ class Channel final : public RecordSource, public RecordSink {
   // Closes keeping the file. False when buffered output could not be written (a full device),
   // so that a failed write is never reported as a success.
   bool close();
-  // Closes and removes the file.
+  // Closes and removes the file; a device named as output (/dev/null) is closed and kept.
   bool closeAndDelete();
 
  private:
