@@ -36,7 +36,7 @@ fuzz_one() {
   local fuzzer="$1" name
   name="$(basename "$fuzzer" _fuzzer)"
   mkdir -p "$build/fuzz-work/$name"
-  if "$fuzzer" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=64 -rss_limit_mb=2048 \
+  if "$fuzzer" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=16 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "$build/fuzz-work/$name" "fuzz/corpus/$name" >"$build/fuzz-work/$name.log" 2>&1; then
     echo "fuzzed $name: $(grep -m1 '^stat::number_of_executed_units' "$build/fuzz-work/$name.log" | awk '{print $2}') inputs"
