@@ -79,7 +79,9 @@ const ScratchFolder& Scratch() {
   std::abort();
 }
 
+// A new file for every input: a file system may write a truncated file out at once.
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::remove(path.c_str());
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
       std::fclose(file) != 0) {

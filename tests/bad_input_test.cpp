@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
@@ -304,13 +305,16 @@ struct Outcome {
   std::string title;
 };
 
-// Reads the bytes as the driver has the reader read them: from a file on the input channel, the
-// questions accepted as they open, with maxPoints lowered and sentinels past it.
-Outcome ReadAs(FormatIndex format, const std::string& bytes, std::int32_t maxPoints = kMaxPoints) {
-  TempDir dir;
+// Reads the bytes as the driver has the reader read them: from a file (written anew into the
+// folder for each read) on the input channel, the questions accepted as they open, with
+// maxPoints lowered and sentinels past it.
+Outcome ReadAs(const TempDir& dir, FormatIndex format, const std::string& bytes,
+               std::int32_t maxPoints = kMaxPoints) {
   TestSession t;
   PowderPattern& p = t.pattern();
   const std::string path = dir.file("input");
+  // A new file each time: a file system may write a truncated file out at once.
+  std::filesystem::remove(path);
   WriteFile(path, bytes);
   p.inputPath.assign(path);
   EXPECT_TRUE(t.session->inputChannel.openForReading(path));
@@ -368,9 +372,10 @@ void ExpectDefined(const Reader& reader, const Outcome& o, const std::string& by
 // ---- the catalogue -----------------------------------------------------------------------------
 
 TEST(BadInput, TheFixturesAreValidScans) {
+  const TempDir dir;
   for (const Reader& reader : Readers()) {
     SCOPED_TRACE(reader.name);
-    const Outcome o = ReadAs(reader.format, reader.file(Scan{}));
+    const Outcome o = ReadAs(dir, reader.format, reader.file(Scan{}));
     ASSERT_EQ(o.status, ConversionStatus::success);
     EXPECT_EQ(o.pointCount, 10);
     EXPECT_EQ(o.intensities[9], 109.0F);
@@ -378,9 +383,10 @@ TEST(BadInput, TheFixturesAreValidScans) {
 }
 
 TEST(BadInput, AnEmptyFileEndsTooSoon) {
+  const TempDir dir;
   for (const Reader& reader : Readers()) {
     SCOPED_TRACE(reader.name);
-    const Outcome o = ReadAs(reader.format, "");
+    const Outcome o = ReadAs(dir, reader.format, "");
     EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
     EXPECT_TRUE(o.untouchedPastMax);
   }
@@ -389,13 +395,14 @@ TEST(BadInput, AnEmptyFileEndsTooSoon) {
 // A file cut short anywhere, as a copy broken off, is read to where it ends: never more points
 // than the whole file holds. A Stoe raw file is all fixed blocks, so every cut ends too soon.
 TEST(BadInput, AFileCutAtEveryByte) {
+  const TempDir dir;
   for (const Reader& reader : Readers()) {
     SCOPED_TRACE(reader.name);
     const std::string whole = reader.file(Scan{});
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
       SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
       const std::string part = whole.substr(0, cut);
-      const Outcome o = ReadAs(reader.format, part);
+      const Outcome o = ReadAs(dir, reader.format, part);
       ExpectDefined(reader, o, part);
       if (o.status == ConversionStatus::success) { EXPECT_LE(o.pointCount, 10); }
       if (reader.format == 4) { EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd); }
@@ -405,17 +412,19 @@ TEST(BadInput, AFileCutAtEveryByte) {
 }
 
 TEST(BadInput, AValidFileOfAnotherFormat) {
+  const TempDir dir;
   for (const Reader& reader : Readers()) {
     for (const Reader& other : Readers()) {
       if (other.format == reader.format) continue;
       SCOPED_TRACE(reader.name + " reading a file of " + other.name);
       const std::string bytes = other.file(Scan{});
-      ExpectDefined(reader, ReadAs(reader.format, bytes), bytes);
+      ExpectDefined(reader, ReadAs(dir, reader.format, bytes), bytes);
     }
   }
 }
 
 TEST(BadInput, RandomBytes) {
+  const TempDir dir;
   std::mt19937 random(20240611);  // fixed: the same bytes on every run
   std::vector<std::string> files;
   for (const std::size_t size : {1U, 100U, 2048U, 5000U, 70000U}) {
@@ -429,7 +438,7 @@ TEST(BadInput, RandomBytes) {
   for (const Reader& reader : Readers()) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       SCOPED_TRACE(reader.name + ", random file " + std::to_string(i));
-      ExpectDefined(reader, ReadAs(reader.format, files[i]), files[i]);
+      ExpectDefined(reader, ReadAs(dir, reader.format, files[i]), files[i]);
     }
   }
 }
@@ -437,11 +446,12 @@ TEST(BadInput, RandomBytes) {
 // The readers take fixed columns from the start of a line: blanks to 100 000 characters change
 // nothing, and a line of 100 000 characters of text among the header is no harder to pass over.
 TEST(BadInput, LinesOfAHundredThousandCharacters) {
+  const TempDir dir;
   constexpr std::size_t kLong = 100000;
   for (const Reader& reader : Readers()) {
     SCOPED_TRACE(reader.name);
     const std::string file = reader.file(Scan{});
-    const Outcome plain = ReadAs(reader.format, file);
+    const Outcome plain = ReadAs(dir, reader.format, file);
     if (reader.format != 4) {
       std::string padded;
       for (std::size_t from = 0; from < file.size();) {
@@ -449,7 +459,7 @@ TEST(BadInput, LinesOfAHundredThousandCharacters) {
         padded += Left(file.substr(from, end - from), kLong) + "\r\n";
         from = end + 2;
       }
-      const Outcome o = ReadAs(reader.format, padded);
+      const Outcome o = ReadAs(dir, reader.format, padded);
       EXPECT_EQ(o.status, plain.status);
       EXPECT_EQ(o.pointCount, plain.pointCount);
       EXPECT_EQ(o.intensities, plain.intensities);
@@ -457,22 +467,23 @@ TEST(BadInput, LinesOfAHundredThousandCharacters) {
     }
     for (const char filler : {'x', '7', ','}) {
       const std::string bytes = std::string(kLong, filler) + "\r\n" + file;
-      ExpectDefined(reader, ReadAs(reader.format, bytes), bytes);
+      ExpectDefined(reader, ReadAs(dir, reader.format, bytes), bytes);
     }
   }
 }
 
 // Exactly maxPoints points are read whole; one more is refused before any is stored past it.
 TEST(BadInput, ScansAtAndJustPastMaxPoints) {
+  const TempDir dir;
   for (const Reader& reader : Readers()) {
     SCOPED_TRACE(reader.name);
-    const Outcome at = ReadAs(reader.format, reader.file(Scan{kMaxPoints}));
+    const Outcome at = ReadAs(dir, reader.format, reader.file(Scan{kMaxPoints}));
     EXPECT_EQ(at.status, ConversionStatus::success);
     EXPECT_EQ(at.pointCount, kMaxPoints);
     ASSERT_EQ(at.intensities.size(), static_cast<std::size_t>(kMaxPoints));
     EXPECT_EQ(at.intensities.back(), static_cast<float>(100 + kMaxPoints - 1));
     EXPECT_TRUE(at.untouchedPastMax);
-    const Outcome past = ReadAs(reader.format, reader.file(Scan{kMaxPoints + 1}));
+    const Outcome past = ReadAs(dir, reader.format, reader.file(Scan{kMaxPoints + 1}));
     EXPECT_EQ(past.status, ConversionStatus::tooManyPoints);
     EXPECT_TRUE(past.untouchedPastMax);
   }
@@ -481,6 +492,7 @@ TEST(BadInput, ScansAtAndJustPastMaxPoints) {
 // A header that claims far more points than any file here holds: refused at once as too many,
 // or, where it announces records or blocks rather than points, read until the file ends.
 TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
+  const TempDir dir;
   const auto replace = [](std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -540,7 +552,7 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = ReadAs(c.format, c.file);
+    const Outcome o = ReadAs(dir, c.format, c.file);
     EXPECT_EQ(o.status, c.status);
     EXPECT_TRUE(o.untouchedPastMax);
   }
@@ -550,6 +562,7 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
 // text format, are a read error of their line. The number is written with its decimal point,
 // since without one a field's implied decimals would scale it down into range.
 TEST(BadInput, NanInfinityAndTooLargeInEveryNumericField) {
+  const TempDir dir;
   for (const Reader& reader : Readers()) {
     const std::string file = reader.file(Scan{});
     for (const NumericField& field : reader.fields) {
@@ -573,7 +586,7 @@ TEST(BadInput, NanInfinityAndTooLargeInEveryNumericField) {
         ASSERT_NE(line.substr(field.column, field.width).find_first_not_of(' '), std::string::npos)
             << "no value there";
         line.replace(field.column, field.width, Right(shown, field.width));
-        const Outcome o = ReadAs(reader.format, CrLf(lines));
+        const Outcome o = ReadAs(dir, reader.format, CrLf(lines));
         EXPECT_EQ(o.status, ConversionStatus::conversionError);
         EXPECT_EQ(o.errorLine, field.errorLine);
         EXPECT_TRUE(o.untouchedPastMax);
@@ -632,6 +645,7 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
 // is taken as it stands. A negative step over a rising range gives a count below 1, which the
 // readers that follow a range keep, reading their one record.
 TEST(BadInput, ZeroAndNegativeSteps) {
+  const TempDir dir;
   struct Case {
     FormatIndex format;
     int stepQuarters;
@@ -652,7 +666,7 @@ TEST(BadInput, ZeroAndNegativeSteps) {
   for (const Case& c : cases) {
     const Reader& reader = Readers()[static_cast<std::size_t>(c.format - 2)];
     SCOPED_TRACE(reader.name + ", step of " + std::to_string(c.stepQuarters) + " quarter degrees");
-    const Outcome o = ReadAs(reader.format, reader.file(Scan{10, c.stepQuarters}));
+    const Outcome o = ReadAs(dir, reader.format, reader.file(Scan{10, c.stepQuarters}));
     EXPECT_EQ(o.status, c.status);
     if (c.status == error) { EXPECT_EQ(o.errorLine, c.errorLine); }
     if (c.status == ok) { EXPECT_EQ(o.pointCount, c.pointCount); }
