@@ -39,7 +39,6 @@ constexpr std::string_view kWholeRecord = "(A80)";
 constexpr std::string_view kConst = "CONST";
 constexpr std::string_view kEsd = "ESD";
 constexpr std::size_t kCountWidth = 6;
-constexpr std::int32_t kLinesBeforeBank = 1;  // the title line
 constexpr std::size_t kValuesPerRecord = 10;
 constexpr std::size_t kPairsPerRecord = 5;
 constexpr float kCentidegrees = 100.0F;
@@ -267,9 +266,6 @@ class GsasReader {
     BankLine bank;
     if (const ConversionStatus parsed = ParseBankLine(UpperCased(bankText).view(), room(), bank);
         parsed != ConversionStatus::success) {
-      // Counts, start or step that are no numbers are a fault of the BANK line itself: the
-      // error is met after the title line, as for a data record that holds no numbers.
-      if (parsed == ConversionStatus::conversionError) pattern_.errorLine = kLinesBeforeBank;
       status_ = parsed;
       return;
     }

@@ -313,11 +313,7 @@ TEST_F(GsasFixture, ReadsTheBankLineByItsWindowsAndTokens) {
     std::vector<std::string> lines{"title", c.bank};
     lines.insert(lines.end(), c.data.begin(), c.data.end());
     ASSERT_EQ(read(CrLf(lines)), c.status);
-    // A BANK line without its numbers is the line at fault: the error is after the title line.
-    const std::int32_t errorLine = c.status == S::success           ? 2 + static_cast<std::int32_t>(c.data.size())
-                                   : c.status == S::conversionError ? 1
-                                                                    : 2;
-    EXPECT_EQ(p.errorLine, errorLine);
+    EXPECT_EQ(p.errorLine, c.status == S::success ? 2 + static_cast<std::int32_t>(c.data.size()) : 2);
     // The wavelengths are asked for only once the BANK line is understood.
     EXPECT_EQ(shownCount(wavelength_dialog::kTemplate), c.status == S::success ? 1 : 0);
     if (c.status != S::success) continue;
