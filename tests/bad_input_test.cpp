@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/codec_table.h"
@@ -251,6 +252,9 @@ NumericField In(std::size_t line, std::size_t column, std::size_t width) {
   return {line, column, width, static_cast<std::int32_t>(line)};
 }
 
+// A field of a GSAS BANK line: the line is read whole before its numbers are looked at.
+NumericField AfterBankLine(std::size_t column, std::size_t width) { return {1, column, width, 2}; }
+
 struct Reader {
   std::string name;
   FormatIndex format;
@@ -266,7 +270,9 @@ const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers{
       {"Ascii x-y", 2, Text(AsciiXyLines), {In(0, 0, 8), In(0, 9, 10), In(9, 0, 8), In(9, 9, 10)}},
       {"GSAS", 3, Text(GsasLines),
-       {In(1, 13, 6), In(1, 23, 6), In(1, 39, 10), In(1, 49, 10), In(2, 0, 8), In(2, 8, 8),
+       // A BANK line without its numbers is an error after the BANK line itself.
+       {AfterBankLine(13, 6), AfterBankLine(23, 6), AfterBankLine(39, 10), AfterBankLine(49, 10),
+        In(2, 0, 8), In(2, 8, 8),
         In(3, 72, 8), In(4, 0, 8)}},
       {"Stoe raw", 4, StoeRaw, {}},
       {"Siemens UXD", 5, Text(UxdLines),
@@ -431,8 +437,9 @@ TEST(BadInput, RandomBytes) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(random() & 0xFFU);
     files.push_back(bytes);
-    // Printable text with line ends, closer to what the text readers look at.
-    for (char& c : bytes) c = "0123456789 .,-+eE\r\nDATA_COUNTSBANKCONST"[random() % 38];
+    // Digits, signs, line ends and pieces of keywords: closer to what the text readers look at.
+    constexpr std::string_view kText = "0123456789 .,-+eE\r\nDATA_COUNTSBANKCONST";
+    for (char& c : bytes) c = kText[random() % kText.size()];
     files.push_back(bytes);
   }
   for (const Reader& reader : Readers()) {
