@@ -12,7 +12,6 @@ namespace kavit {
 
 namespace {
 
-constexpr int kOk = 1;
 constexpr std::size_t kTypedTextLength = 100;
 
 // A box's text, blank-filled to the length the typed numbers are read from.
