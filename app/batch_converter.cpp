@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/format_table.h"
+#include "formats/format_registry.h"
 #include "core/session.h"
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "ui/main_dialog.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
@@ -33,18 +33,7 @@ Converts powder diffraction scans between file formats. The first form converts 
 the second converts many, writing each output into DIR, named after its input with the
 output format's extension.
 
-Formats (FORMAT):
-  ascii-xy    Ascii x-y            .dat   read and write
-  gsas        GSAS cw data         .gsa   read and write
-  stoe-raw    Stoe raw             .raw   read and write
-  uxd         Siemens uxd          .uxd   read and write
-  ard         Scintag ard          .ard   read (writing is not available)
-  dbw         DBW                  .dbw   read and write
-  mdi-asc     MDI asc              .asc   read
-  mdi         MDI mdi              .mdi   read
-  gsas-cif    GSAS cif             .cif   read
-  stoe-ascii  Stoe ascii           .asc   read
-  udf         Philips udf          .udf   read
+@FORMATS@
 Without --from or --to a format comes from the file name's extension (the three characters
 after the first full stop of the name, letters in any case); ".asc" means mdi-asc.
 
@@ -75,6 +64,35 @@ For each file the dataset parameters are printed, then the outcome.
 Exit status: 0 when every file converted, 1 when a conversion failed (the others still run),
 2 for a usage error.)";
 
+// One line per format of the registry: id, name, extension and what can be done with it.
+std::string FormatLine(const FormatInfo& format) {
+  std::string line = "  " + std::string(format.batchId);
+  line.resize(14, ' ');
+  line += format.name;
+  line.resize(35, ' ');
+  line += format.filterPattern.substr(1);  // "*.gsa"
+  line.resize(42, ' ');
+  if (format.write != nullptr) return line + "read and write";
+  return line + (format.offeredForOutput ? "read (writing is not available)" : "read");
+}
+
+void PrintHelp(const Console& console) {
+  const std::size_t formats = kHelp.find("@FORMATS@");
+  const auto printLines = [&console](std::string_view text) {
+    for (std::size_t from = 0; from <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', from), text.size());
+      console.out(text.substr(from, end - from));
+      from = end + 1;
+    }
+  };
+  printLines(kHelp.substr(0, formats - 1));
+  console.out("Formats (FORMAT):");
+  for (FormatIndex row = kFirstRealFormat; row <= InputFormatCount(); ++row) {
+    console.out(FormatLine(FormatAt(row)));
+  }
+  printLines(kHelp.substr(formats + std::string_view("@FORMATS@\n").size()));
+}
+
 struct Options {
   std::optional<FormatIndex> from;
   std::optional<FormatIndex> to;
@@ -103,18 +121,11 @@ class UsageError {
 
 std::string FormatIds(std::int32_t rowCount) {
   std::string ids;
-  for (FormatIndex row = 2; row <= rowCount; ++row) {
+  for (FormatIndex row = kFirstRealFormat; row <= rowCount; ++row) {
     if (!ids.empty()) ids += ", ";
-    ids += formatRow(row).batchId;
+    ids += FormatAt(row).batchId;
   }
   return ids;
-}
-
-std::optional<FormatIndex> FormatById(std::string_view id, std::int32_t rowCount) {
-  for (FormatIndex row = 2; row <= rowCount; ++row) {
-    if (formatRow(row).batchId == id) return row;
-  }
-  return std::nullopt;
 }
 
 const std::set<std::string_view>& TextOptions() {
@@ -162,8 +173,8 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
         return UsageError("option '" + arg + "' needs a value");
       }
       if (arg == "--from" || arg == "--to") {
-        const std::int32_t rows = arg == "--from" ? kInputFormatCount : kOutputFormatCount;
-        const auto format = FormatById(value, rows);
+        const std::int32_t rows = arg == "--from" ? InputFormatCount() : OutputFormatCount();
+        const auto format = FormatByBatchId(value, rows);
         if (!format) {
           return UsageError("unknown " + std::string(arg == "--from" ? "input" : "output") +
                             " format '" + value + "'; the formats are: " + FormatIds(rows));
@@ -178,11 +189,7 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
     }
     if (inlineValue) return UsageError("option '" + arg + "' takes no value");
     if (arg == "--help") {
-      for (std::size_t from = 0; from <= kHelp.size();) {
-        const std::size_t end = std::min(kHelp.find('\n', from), kHelp.size());
-        console.out(kHelp.substr(from, end - from));
-        from = end + 1;
-      }
+      PrintHelp(console);
       return kExitConverted;
     }
     if (arg == "--version") {
@@ -217,7 +224,7 @@ FormatIndex FormatOf(const std::string& path, const std::optional<FormatIndex>& 
 std::string OutputPathFor(const std::string& input, const std::string& dir, FormatIndex format) {
   const std::string_view name = FileNamePart(input);
   const std::string_view stem = name.substr(0, name.find('.'));
-  const std::string_view extension = formatRow(format).filterPattern.substr(1);  // "*.gsa"
+  const std::string_view extension = FormatAt(format).filterPattern.substr(1);  // "*.gsa"
   std::string path = dir;
   if (!path.empty() && path.back() != '/') path += '/';
   return path + std::string(stem) + std::string(extension);
@@ -266,15 +273,15 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
     jobs.push_back({options.operands[0], options.operands[1], 1, 1});
   }
   for (Job& job : jobs) {
-    job.inputFormat = FormatOf(job.input, options.from, kInputFormatCount);
-    if (job.inputFormat < 2) {
+    job.inputFormat = FormatOf(job.input, options.from, InputFormatCount());
+    if (job.inputFormat < kFirstRealFormat) {
       return UsageError("no input format for '" + job.input + "': use --from with one of " +
-                        FormatIds(kInputFormatCount));
+                        FormatIds(InputFormatCount()));
     }
-    job.outputFormat = FormatOf(job.output, options.to, kOutputFormatCount);
-    if (job.outputFormat < 2) {
+    job.outputFormat = FormatOf(job.output, options.to, OutputFormatCount());
+    if (job.outputFormat < kFirstRealFormat) {
       return UsageError("no output format for '" + job.output + "': use --to with one of " +
-                        FormatIds(kOutputFormatCount));
+                        FormatIds(OutputFormatCount()));
     }
   }
   return jobs;
@@ -372,10 +379,11 @@ bool Report(const MemoryToolkit& toolkit, const Job& job, const Options& options
 // played by choosing both files, picking both formats and pressing Convert.
 bool Convert(const Job& job, const Options& options, const Console& console) {
   MemoryToolkit toolkit;
+  ToolkitQuestions questions(toolkit);
   const SystemClock clock;
-  auto session = std::make_unique<Session>(toolkit, clock);
+  auto session = std::make_unique<Session>(questions, clock);
   ScriptedFileChooser chooser;
-  MainDialog mainDialog(*session, chooser, CodecTable());
+  MainDialog mainDialog(toolkit, *session, chooser);
   AnswerQuestions(toolkit, options);
   toolkit.setPlayer(main_dialog::kTemplate, [&](MemoryUser& user) {
     const PowderPattern& pattern = session->pattern;

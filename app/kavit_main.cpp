@@ -11,9 +11,9 @@
 
 #include "core/clock.h"
 #include "core/session.h"
-#include "formats/codec_table.h"
+#include "ui/option_dialogs.h"
 #include "ui/main_dialog.h"
-#include "ui/qt/dialog_screenshots.h"
+#include "app/dialog_screenshots.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_icons.h"
 #include "ui/qt/qt_toolkit.h"
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   kavit::QtToolkit toolkit;
   kavit::QtFileChooser chooser;
   const kavit::SystemClock clock;
-  auto session = std::make_unique<kavit::Session>(toolkit, clock);
-  kavit::MainDialog mainDialog(*session, chooser, kavit::CodecTable());
+  kavit::ToolkitQuestions questions(toolkit);
+  auto session = std::make_unique<kavit::Session>(questions, clock);
+  kavit::MainDialog mainDialog(toolkit, *session, chooser);
   return mainDialog.run(WriteError) ? 0 : 1;
 }

@@ -13,7 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "core/clock.h"
-#include "core/format_table.h"
+#include "formats/format_registry.h"
 #include "core/session.h"
 #include "formats/ascii_xy.h"
 #include "formats/dbw.h"
@@ -250,11 +250,12 @@ struct BenchSession {
   }
 
   MemoryToolkit toolkit;
+  ToolkitQuestions questions{toolkit};
   FixedClock clock{LocalDateTime{2003, 3, 5, 9, 7}};
-  std::unique_ptr<Session> session = std::make_unique<Session>(toolkit, clock);
+  std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
 };
 
-void ReadScan(benchmark::State& state, Codec codec, const std::string& text, std::string_view name) {
+void ReadScan(benchmark::State& state, ReadFunction reader, const std::string& text, std::string_view name) {
   const TempFolder folder;
   const std::string path = folder.file(name);
   WriteText(path, text);
@@ -266,8 +267,7 @@ void ReadScan(benchmark::State& state, Codec codec, const std::string& text, std
       state.SkipWithError("cannot open the input");
       break;
     }
-    ConversionStatus status = ConversionStatus::notAvailable;
-    codec(*s.session, CodecMode::read, status);
+    const ConversionStatus status = reader(*s.session);
     s.session->inputChannel.close();
     s.toolkit.clearShown();
     if (status != ConversionStatus::success) {
@@ -279,7 +279,7 @@ void ReadScan(benchmark::State& state, Codec codec, const std::string& text, std
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pattern.pointCount);
 }
 
-void WriteScan(benchmark::State& state, Codec codec, std::int64_t points, std::string_view name) {
+void WriteScan(benchmark::State& state, WriteFunction writer, std::int64_t points, std::string_view name) {
   const TempFolder folder;
   const std::string path = folder.file(name);
   BenchSession s;
@@ -303,8 +303,7 @@ void WriteScan(benchmark::State& state, Codec codec, std::int64_t points, std::s
       state.SkipWithError("cannot open the output");
       break;
     }
-    ConversionStatus status = ConversionStatus::notAvailable;
-    codec(*s.session, CodecMode::write, status);
+    const ConversionStatus status = writer(*s.session);
     const bool closed = s.session->outputChannel.close();
     s.toolkit.clearShown();
     if (status != ConversionStatus::success || !closed) {
@@ -318,21 +317,21 @@ void WriteScan(benchmark::State& state, Codec codec, std::int64_t points, std::s
 
 // ---- the benchmarks ---------------------------------------------------------------------------
 
-void BM_ReadAsciiXy(benchmark::State& s) { ReadScan(s, AsciiXyCodec, XyFile(kPoints), "in.dat"); }
-void BM_ReadGsas(benchmark::State& s) { ReadScan(s, GsasCodec, GsasFile(kPoints), "in.gsa"); }
-void BM_ReadUxd(benchmark::State& s) { ReadScan(s, SiemensUxdCodec, UxdFile(kPoints, false), "in.uxd"); }
+void BM_ReadAsciiXy(benchmark::State& s) { ReadScan(s, ReadAsciiXy, XyFile(kPoints), "in.dat"); }
+void BM_ReadGsas(benchmark::State& s) { ReadScan(s, ReadGsas, GsasFile(kPoints), "in.gsa"); }
+void BM_ReadUxd(benchmark::State& s) { ReadScan(s, ReadSiemensUxd, UxdFile(kPoints, false), "in.uxd"); }
 void BM_ReadUxdCounted(benchmark::State& s) {
-  ReadScan(s, SiemensUxdCodec, UxdFile(kMostUxdPoints, true), "in.uxd");
+  ReadScan(s, ReadSiemensUxd, UxdFile(kMostUxdPoints, true), "in.uxd");
 }
-void BM_ReadScintagArd(benchmark::State& s) { ReadScan(s, ScintagArdCodec, ArdFile(kPoints), "in.ard"); }
-void BM_ReadDbw(benchmark::State& s) { ReadScan(s, DbwCodec, DbwFile(kPoints), "in.dbw"); }
-void BM_ReadMdiAsc(benchmark::State& s) { ReadScan(s, MdiAscCodec, MdiAscFile(kPoints), "in.asc"); }
-void BM_ReadMdiMdi(benchmark::State& s) { ReadScan(s, MdiMdiCodec, MdiFile(kPoints), "in.mdi"); }
-void BM_ReadGsasCif(benchmark::State& s) { ReadScan(s, GsasCifCodec, GsasCifFile(kPoints), "in.cif"); }
+void BM_ReadScintagArd(benchmark::State& s) { ReadScan(s, ReadScintagArd, ArdFile(kPoints), "in.ard"); }
+void BM_ReadDbw(benchmark::State& s) { ReadScan(s, ReadDbw, DbwFile(kPoints), "in.dbw"); }
+void BM_ReadMdiAsc(benchmark::State& s) { ReadScan(s, ReadMdiAsc, MdiAscFile(kPoints), "in.asc"); }
+void BM_ReadMdiMdi(benchmark::State& s) { ReadScan(s, ReadMdiMdi, MdiFile(kPoints), "in.mdi"); }
+void BM_ReadGsasCif(benchmark::State& s) { ReadScan(s, ReadGsasCif, GsasCifFile(kPoints), "in.cif"); }
 void BM_ReadStoeAscii(benchmark::State& s) {
-  ReadScan(s, StoeAsciiCodec, StoeAsciiFile(kPoints), "in.asc");
+  ReadScan(s, ReadStoeAscii, StoeAsciiFile(kPoints), "in.asc");
 }
-void BM_ReadPhilipsUdf(benchmark::State& s) { ReadScan(s, PhilipsUdfCodec, UdfFile(kPoints), "in.udf"); }
+void BM_ReadPhilipsUdf(benchmark::State& s) { ReadScan(s, ReadPhilipsUdf, UdfFile(kPoints), "in.udf"); }
 
 // A Stoe raw file as the writer makes it.
 void BM_ReadStoeRaw(benchmark::State& state) {
@@ -347,7 +346,7 @@ void BM_ReadStoeRaw(benchmark::State& state) {
     }
     pattern.outputPath.assign(path);
     ConversionStatus status = ConversionStatus::notAvailable;
-    if (s.session->outputChannel.openForWriting(path)) StoeRawCodec(*s.session, CodecMode::write, status);
+    if (s.session->outputChannel.openForWriting(path)) status = WriteStoeRaw(*s.session);
     s.session->outputChannel.close();
     if (status != ConversionStatus::success) {
       state.SkipWithError("cannot make the input");
@@ -359,7 +358,7 @@ void BM_ReadStoeRaw(benchmark::State& state) {
   pattern.inputPath.assign(path);
   for (auto _ : state) {
     ConversionStatus status = ConversionStatus::notAvailable;
-    StoeRawCodec(*s.session, CodecMode::read, status);
+    status = ReadStoeRaw(*s.session);
     if (status != ConversionStatus::success) {
       state.SkipWithError("the read failed");
       break;
@@ -369,11 +368,11 @@ void BM_ReadStoeRaw(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pattern.pointCount);
 }
 
-void BM_WriteAsciiXy(benchmark::State& s) { WriteScan(s, AsciiXyCodec, kPoints, "out.dat"); }
-void BM_WriteGsas(benchmark::State& s) { WriteScan(s, GsasCodec, kPoints, "out.gsa"); }
-void BM_WriteStoeRaw(benchmark::State& s) { WriteScan(s, StoeRawCodec, kMostStoeRawPoints, "out.raw"); }
-void BM_WriteUxd(benchmark::State& s) { WriteScan(s, SiemensUxdCodec, kMostUxdPoints, "out.uxd"); }
-void BM_WriteDbw(benchmark::State& s) { WriteScan(s, DbwCodec, kPoints, "out.dbw"); }
+void BM_WriteAsciiXy(benchmark::State& s) { WriteScan(s, WriteAsciiXy, kPoints, "out.dat"); }
+void BM_WriteGsas(benchmark::State& s) { WriteScan(s, WriteGsas, kPoints, "out.gsa"); }
+void BM_WriteStoeRaw(benchmark::State& s) { WriteScan(s, WriteStoeRaw, kMostStoeRawPoints, "out.raw"); }
+void BM_WriteUxd(benchmark::State& s) { WriteScan(s, WriteSiemensUxd, kMostUxdPoints, "out.uxd"); }
+void BM_WriteDbw(benchmark::State& s) { WriteScan(s, WriteDbw, kPoints, "out.dbw"); }
 
 BENCHMARK(BM_ReadAsciiXy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGsas)->Unit(benchmark::kMillisecond);

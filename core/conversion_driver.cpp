@@ -25,14 +25,14 @@ FixedText<100> TooManyPointsMessage(std::int32_t maxPoints) {
 
 }  // namespace
 
-FixedText<100> BuildStatusMessage(ConversionStatus status, CodecMode mode,
+FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
                                   const PowderPattern& pattern) {
   FixedText<100> message;
   switch (status) {
     case ConversionStatus::success:
       break;
     case ConversionStatus::conversionError:
-      if (mode == CodecMode::write) {
+      if (direction == Direction::writing) {
         message.assign(kWriteError);
       } else {
         static const RecordFormat layout(kReadErrorLayout);
@@ -62,11 +62,15 @@ void IntensityFloor(PowderPattern& pattern) {
   for (float& v : points) v += kFloor;
 }
 
-ConversionStatus ConversionDriver::runCodec(FormatIndex format, CodecMode mode) {
-  ConversionStatus status = ConversionStatus::notAvailable;
-  const auto slot = static_cast<std::size_t>(format);
-  if (slot < codecs_.size() && codecs_[slot] != nullptr) codecs_[slot](session_, mode, status);
-  return status;
+// A format without a reader or a writer is answered with "not available".
+ConversionStatus ConversionDriver::read(FormatIndex format) {
+  const ReadFunction reader = formats_[static_cast<std::size_t>(format - 1)].read;
+  return reader != nullptr ? reader(session_) : ConversionStatus::notAvailable;
+}
+
+ConversionStatus ConversionDriver::write(FormatIndex format) {
+  const WriteFunction writer = formats_[static_cast<std::size_t>(format - 1)].write;
+  return writer != nullptr ? writer(session_) : ConversionStatus::notAvailable;
 }
 
 void ConversionDriver::convert() {
@@ -75,12 +79,12 @@ void ConversionDriver::convert() {
   pattern.sigmas.fill(0.0F);
 
   pattern.inputFormat = dialogs_.inputListSelection();
-  if (pattern.inputFormat < 2 || pattern.inputFormat > kInputFormatCount) return;
+  if (pattern.inputFormat < kFirstRealFormat || pattern.inputFormat > FormatCount()) return;
 
-  const ConversionStatus readStatus = runCodec(pattern.inputFormat, CodecMode::read);
+  const ConversionStatus readStatus = read(pattern.inputFormat);
   session_.inputChannel.close();
   if (readStatus != ConversionStatus::success) {
-    statusMessage_ = BuildStatusMessage(readStatus, CodecMode::read, pattern);
+    statusMessage_ = BuildStatusMessage(readStatus, Direction::reading, pattern);
     dialogs_.showFailure(statusMessage_.view());
     dialogs_.resetMainDialog();
     return;
@@ -90,9 +94,12 @@ void ConversionDriver::convert() {
   IntensityFloor(pattern);
 
   pattern.outputFormat = dialogs_.outputListSelection();
-  if (pattern.outputFormat < 2 || pattern.outputFormat > kOutputFormatCount) return;
+  if (pattern.outputFormat < kFirstRealFormat || pattern.outputFormat > FormatCount() ||
+      !formats_[static_cast<std::size_t>(pattern.outputFormat - 1)].offeredForOutput) {
+    return;
+  }
 
-  ConversionStatus writeStatus = runCodec(pattern.outputFormat, CodecMode::write);
+  ConversionStatus writeStatus = write(pattern.outputFormat);
   // Output still buffered when the writer returned can fail to reach the disk (a full device):
   // that is a failed write, never a success.
   if (!session_.outputChannel.close() && writeStatus == ConversionStatus::success) {
@@ -101,7 +108,7 @@ void ConversionDriver::convert() {
   if (writeStatus == ConversionStatus::success) {
     dialogs_.showSuccess();
   } else {
-    statusMessage_ = BuildStatusMessage(writeStatus, CodecMode::write, pattern);
+    statusMessage_ = BuildStatusMessage(writeStatus, Direction::writing, pattern);
     dialogs_.showFailure(statusMessage_.view());
   }
   dialogs_.resetMainDialog();

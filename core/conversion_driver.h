@@ -5,7 +5,7 @@
 
 #include "core/conversion_status.h"
 #include "core/fixed_text.h"
-#include "core/format_table.h"
+#include "core/format_info.h"
 #include "core/powder_pattern.h"
 
 namespace kavit {
@@ -24,8 +24,11 @@ class DriverDialogs {
   virtual void resetMainDialog() = 0;
 };
 
+// Which half of a conversion a status comes from: a conversion error reads differently.
+enum class Direction { reading, writing };
+
 // The failure message of a status, as the driver shows it: 100 characters, blank-padded.
-FixedText<100> BuildStatusMessage(ConversionStatus status, CodecMode mode,
+FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
                                   const PowderPattern& pattern);
 
 // When any of the first pointCount intensities lies below 0.001, adds 0.001 to all of them once,
@@ -36,18 +39,20 @@ void IntensityFloor(PowderPattern& pattern);
 // floor, write the output with its codec, report the outcome and reset the main dialog.
 class ConversionDriver {
  public:
-  // codecs[i] handles FormatIndex i (entry 0 unused).
-  ConversionDriver(Session& session, std::span<const Codec> codecs, DriverDialogs& dialogs)
-      : session_(session), codecs_(codecs), dialogs_(dialogs) {}
+  // formats[i] is FormatIndex i + 1.
+  ConversionDriver(Session& session, std::span<const FormatInfo> formats, DriverDialogs& dialogs)
+      : session_(session), formats_(formats), dialogs_(dialogs) {}
 
   void convert();
   std::string_view statusMessage() const { return statusMessage_.view(); }
 
  private:
-  ConversionStatus runCodec(FormatIndex format, CodecMode mode);
+  FormatIndex FormatCount() const { return static_cast<FormatIndex>(formats_.size()); }
+  ConversionStatus read(FormatIndex format);
+  ConversionStatus write(FormatIndex format);
 
   Session& session_;
-  std::span<const Codec> codecs_;
+  std::span<const FormatInfo> formats_;
   DriverDialogs& dialogs_;
   FixedText<100> statusMessage_;
 };

@@ -13,7 +13,4 @@ enum class ConversionStatus : std::int32_t {
   notAvailable = 5,     // the codec cannot handle this file or mode
 };
 
-// Read = 1, write = 2.
-enum class CodecMode : std::int32_t { read = 1, write = 2 };
-
 }  // namespace kavit

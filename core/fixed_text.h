@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace kavit {
 
 // A text of exactly N characters, padded with blanks on the right: the titles, paths and
@@ -27,11 +29,7 @@ class FixedText {
   static constexpr std::size_t size() { return N; }
   std::string_view view() const { return {chars_.data(), N}; }
   // The text without its trailing blanks, as dialogs show it.
-  std::string_view trimmed() const {
-    std::size_t n = N;
-    while (n > 0 && chars_[n - 1] == ' ') --n;
-    return {chars_.data(), n};
-  }
+  std::string_view trimmed() const { return DropTrailingBlanks(view()); }
   std::span<char, N> span() { return chars_; }
   std::span<const char, N> span() const { return chars_; }
   char& operator[](std::size_t i) { return chars_[i]; }

@@ -2,25 +2,25 @@
 
 #include "core/channel.h"
 #include "core/clock.h"
+#include "core/codec_questions.h"
 #include "core/powder_pattern.h"
 
 namespace kavit {
 
-class DialogToolkit;
-
 // Everything one run of the program shares: the one pattern record, the two open files, the
-// dialogs through which codecs ask the user, and the clock. Codecs and dialogs receive it by
+// questions through which codecs ask the user, and the clock. Codecs and dialogs receive it by
 // reference; a test or a batch conversion makes its own, and two sessions never meet.
 // The pattern holds two arrays of 100000 reals: allocate a Session on the heap.
 struct Session {
-  Session(DialogToolkit& dialogs, const Clock& timeSource) : toolkit(dialogs), clock(timeSource) {}
+  Session(CodecQuestions& codecQuestions, const Clock& timeSource)
+      : questions(codecQuestions), clock(timeSource) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   PowderPattern pattern;
   Channel inputChannel;
   Channel outputChannel;
-  DialogToolkit& toolkit;
+  CodecQuestions& questions;
   const Clock& clock;
 };
 

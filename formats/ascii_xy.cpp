@@ -8,7 +8,6 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
-#include "ui/option_dialogs.h"
 
 namespace kavit {
 
@@ -77,9 +76,9 @@ class XyReader {
       fail(ConversionStatus::conversionError);
       return;
     }
-    const XyInputAnswers answers = XyInputDialog(session_.toolkit, pattern_);
+    const XyInputAnswers answers = session_.questions.askXyInput(pattern_);
     if (!skipHeader(answers.headerLineCount)) return;
-    WavelengthDialog(session_.toolkit, pattern_);
+    session_.questions.askWavelengths(pattern_);
     readPoints(answers.readSigma);
   }
 
@@ -191,7 +190,7 @@ float SigmaToWrite(float sigma, float intensity) {
 bool WriteAll(Session& session) {
   PowderPattern& pattern = session.pattern;
   // Asked before anything is written: whether a title line and a sigma column are wanted.
-  const AsciiOutputAnswers answers = AsciiOutputDialog(session.toolkit, pattern);
+  const AsciiOutputAnswers answers = session.questions.askAsciiOutput(pattern);
   RecordSink& out = session.outputChannel;
   if (answers.writeTitle && Layouts().titleLine.write(out, {pattern.title}) != IoOutcome::done) {
     return false;
@@ -219,13 +218,14 @@ bool WriteAll(Session& session) {
 
 }  // namespace
 
-void AsciiXyCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    if (!WriteAll(session)) status = ConversionStatus::conversionError;
-    return;
-  }
+ConversionStatus ReadAsciiXy(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   XyReader(session, status).read();
+  return status;
+}
+
+ConversionStatus WriteAsciiXy(Session& session) {
+  return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
 }
 
 }  // namespace kavit

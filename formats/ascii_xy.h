@@ -9,6 +9,7 @@ struct Session;
 // Plain x-y text files: one scan point per line, 2-theta, intensity and optionally its sigma,
 // separated by commas. The file carries no wavelengths, counting time or fixed header, so the
 // reader asks for them; the writer asks whether to write a title line and a sigma column.
-void AsciiXyCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadAsciiXy(Session& session);
+ConversionStatus WriteAsciiXy(Session& session);
 
 }  // namespace kavit

@@ -10,7 +10,6 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
-#include "ui/option_dialogs.h"
 
 namespace kavit {
 
@@ -119,7 +118,7 @@ class DbwReader {
 
   void read() {
     if (!readHeader()) return;
-    WavelengthDialog(session_.toolkit, pattern_);
+    session_.questions.askWavelengths(pattern_);
     readData();
   }
 
@@ -180,13 +179,14 @@ class DbwReader {
 
 }  // namespace
 
-void DbwCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    if (!WriteAll(session)) status = ConversionStatus::conversionError;
-    return;
-  }
+ConversionStatus ReadDbw(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   DbwReader(session, status).read();
+  return status;
+}
+
+ConversionStatus WriteDbw(Session& session) {
+  return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
 }
 
 }  // namespace kavit

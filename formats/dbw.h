@@ -9,6 +9,7 @@ struct Session;
 // The DBW data format: one header line with the 2-theta start, step and end and a title, then
 // the intensities as whole numbers eight to a line, each line labelled with the 2-theta of its
 // last slot. The format holds no wavelengths; reading asks for them.
-void DbwCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadDbw(Session& session);
+ConversionStatus WriteDbw(Session& session);
 
 }  // namespace kavit

@@ -13,7 +13,6 @@
 #include "core/fixed_text.h"
 #include "core/record_format.h"
 #include "core/session.h"
-#include "ui/option_dialogs.h"
 
 namespace kavit {
 
@@ -130,7 +129,7 @@ PointToWrite PreparePoint(PowderPattern& pattern, std::size_t k, bool renormalis
   return {pattern.intensities[k], esd};
 }
 
-bool WriteGsas(Session& session) {
+bool WriteAll(Session& session) {
   PowderPattern& pattern = session.pattern;
   Channel& out = session.outputChannel;
   const GsasLayouts& layouts = Layouts();
@@ -140,7 +139,7 @@ bool WriteGsas(Session& session) {
   out.closeAndDelete();
   if (!out.createForWriting(pattern.outputPath.trimmed())) return false;
 
-  const bool renormalise = SlitConfigurationDialog(session.toolkit);
+  const bool renormalise = session.questions.askSlitConfiguration();
 
   if (WriteRecord(out, layouts.titleRecord, {pattern.title}) != IoOutcome::done) return false;
 
@@ -270,7 +269,7 @@ class GsasReader {
       return;
     }
     setScan(bank);
-    WavelengthDialog(session_.toolkit, pattern_);
+    session_.questions.askWavelengths(pattern_);
     readData(bank);
   }
 
@@ -346,17 +345,14 @@ class GsasReader {
 
 }  // namespace
 
-void GsasCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  switch (mode) {
-    case CodecMode::read:
-      GsasReader(session, status).read();
-      return;
-    case CodecMode::write:
-      if (!WriteGsas(session)) status = ConversionStatus::conversionError;
-      return;
-  }
-  status = ConversionStatus::notAvailable;
+ConversionStatus ReadGsas(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
+  GsasReader(session, status).read();
+  return status;
+}
+
+ConversionStatus WriteGsas(Session& session) {
+  return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
 }
 
 }  // namespace kavit

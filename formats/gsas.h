@@ -9,6 +9,7 @@ struct Session;
 // GSAS powder data for a constant-wavelength scan with a constant 2-theta step: a title line, a
 // BANK line with the point and record counts and the start and step in centidegrees, and data
 // records of 80 columns holding intensities, alone or paired with their esds.
-void GsasCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadGsas(Session& session);
+ConversionStatus WriteGsas(Session& session);
 
 }  // namespace kavit

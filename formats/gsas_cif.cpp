@@ -214,13 +214,10 @@ class CifReader {
 
 }  // namespace
 
-void GsasCifCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    status = ConversionStatus::notAvailable;
-    return;
-  }
+ConversionStatus ReadGsasCif(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   CifReader(session, status).read();
+  return status;
 }
 
 }  // namespace kavit

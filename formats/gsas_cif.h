@@ -9,6 +9,6 @@ struct Session;
 // The measured powder pattern of a CIF file written by the GSAS refinement package: a few data
 // names of the scan taken from fixed columns, then one intensity from the start of each row of
 // the intensity loop. Input only: writing answers notAvailable.
-void GsasCifCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadGsasCif(Session& session);
 
 }  // namespace kavit

@@ -179,13 +179,10 @@ class AscReader {
 
 }  // namespace
 
-void MdiAscCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    status = ConversionStatus::notAvailable;
-    return;
-  }
+ConversionStatus ReadMdiAsc(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   AscReader(session, status).read();
+  return status;
 }
 
 }  // namespace kavit

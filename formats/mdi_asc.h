@@ -9,6 +9,6 @@ struct Session;
 // The MDI asc keyword text format: header lines marked by keywords (title, X-ray tube, 2-theta
 // range, step and number of points), a "DATA" line, then one whole-number count per line.
 // Read only: asked to write, it answers "not available".
-void MdiAscCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadMdiAsc(Session& session);
 
 }  // namespace kavit

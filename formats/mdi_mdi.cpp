@@ -143,13 +143,10 @@ class MdiReader {
 
 }  // namespace
 
-void MdiMdiCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    status = ConversionStatus::notAvailable;
-    return;
-  }
+ConversionStatus ReadMdiMdi(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   MdiReader(session, status).read();
+  return status;
 }
 
 }  // namespace kavit

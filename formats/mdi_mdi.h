@@ -9,6 +9,6 @@ struct Session;
 // The MDI mdi text format: a title line, seven header values separated by blanks or commas,
 // then the counts as whole numbers, eight to a line in columns of eight. Read only: asked to
 // write, it answers "not available".
-void MdiMdiCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadMdiMdi(Session& session);
 
 }  // namespace kavit

@@ -194,13 +194,10 @@ class UdfReader {
 
 }  // namespace
 
-void PhilipsUdfCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    status = ConversionStatus::notAvailable;
-    return;
-  }
+ConversionStatus ReadPhilipsUdf(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   UdfReader(session, status).read();
+  return status;
 }
 
 }  // namespace kavit

@@ -9,6 +9,6 @@ struct Session;
 // The keyword text format of Philips diffractometers: "Key, value" header lines, then, after the
 // "RawScan" line, the counts as whole numbers eight to a line. Input only: writing answers
 // notAvailable.
-void PhilipsUdfCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadPhilipsUdf(Session& session);
 
 }  // namespace kavit

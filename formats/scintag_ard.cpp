@@ -194,13 +194,10 @@ class ArdReader {
 
 }  // namespace
 
-void ScintagArdCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    status = ConversionStatus::notAvailable;
-    return;
-  }
+ConversionStatus ReadScintagArd(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   ArdReader(session, status).read();
+  return status;
 }
 
 }  // namespace kavit

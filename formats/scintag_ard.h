@@ -10,6 +10,6 @@ struct Session;
 // counting time and wavelength, the date and time of the scan, then one record per point with
 // its rate and the uncertainty of that rate, both per minute. Read only: asked to write, it
 // answers "not available".
-void ScintagArdCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadScintagArd(Session& session);
 
 }  // namespace kavit

@@ -293,13 +293,14 @@ class UxdReader {
 
 }  // namespace
 
-void SiemensUxdCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    if (!WriteAll(session)) status = ConversionStatus::conversionError;
-    return;
-  }
+ConversionStatus ReadSiemensUxd(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   UxdReader(session, status).read();
+  return status;
+}
+
+ConversionStatus WriteSiemensUxd(Session& session) {
+  return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
 }
 
 }  // namespace kavit

@@ -8,6 +8,7 @@ struct Session;
 
 // The keyword text format of Siemens diffractometers: KEY=value header lines, then, after
 // "_COUNTS", the intensities eight to a line.
-void SiemensUxdCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadSiemensUxd(Session& session);
+ConversionStatus WriteSiemensUxd(Session& session);
 
 }  // namespace kavit

@@ -193,13 +193,10 @@ class StoeAsciiReader {
 
 }  // namespace
 
-void StoeAsciiCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    status = ConversionStatus::notAvailable;
-    return;
-  }
+ConversionStatus ReadStoeAscii(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   StoeAsciiReader(session, status).read();
+  return status;
 }
 
 }  // namespace kavit

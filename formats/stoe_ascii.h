@@ -9,6 +9,6 @@ struct Session;
 // The text export of Stoe diffractometer scans: a report in which the words "Title",
 // "Wavelength", "Range 1" and "Intensities" introduce the values; only the first range of a scan
 // is read. Input only: writing answers notAvailable.
-void StoeAsciiCodec(Session& session, CodecMode mode, ConversionStatus& status);
+ConversionStatus ReadStoeAscii(Session& session);
 
 }  // namespace kavit

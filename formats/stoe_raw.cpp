@@ -398,13 +398,16 @@ FixedText<16> StoeRawDateStamp(const LocalDateTime& moment) {
   return stamp;
 }
 
-void StoeRawCodec(Session& session, CodecMode mode, ConversionStatus& status) {
-  status = ConversionStatus::success;
-  if (mode == CodecMode::write) {
-    Write(session, status);
-    return;
-  }
+ConversionStatus ReadStoeRaw(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
   StoeRawReader(session, status).read();
+  return status;
+}
+
+ConversionStatus WriteStoeRaw(Session& session) {
+  ConversionStatus status = ConversionStatus::success;
+  Write(session, status);
+  return status;
 }
 
 }  // namespace kavit

@@ -17,7 +17,7 @@
 #include "core/clock.h"
 #include "core/conversion_driver.h"
 #include "core/session.h"
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
 #include "ui/result_dialogs.h"
@@ -74,8 +74,8 @@ const ScratchFolder& Scratch() {
 
 [[noreturn]] void Breach(FormatIndex format, std::string_view what) {
   std::fprintf(stderr, "kavit fuzz: %.*s reader: %.*s\n",
-               static_cast<int>(formatRow(format).listText.size()),
-               formatRow(format).listText.data(), static_cast<int>(what.size()), what.data());
+               static_cast<int>(FormatAt(format).listText.size()),
+               FormatAt(format).listText.data(), static_cast<int>(what.size()), what.data());
   std::abort();
 }
 
@@ -134,8 +134,9 @@ std::int32_t LinesIn(std::span<const std::uint8_t> bytes) {
 // One conversion's world: a session of its own with the in-memory toolkit and a fixed clock.
 struct Conversion {
   MemoryToolkit toolkit;
+  ToolkitQuestions questions{toolkit};
   FixedClock clock{LocalDateTime{2003, 3, 5, 9, 7}};
-  Session session{toolkit, clock};
+  Session session{questions, clock};
 };
 
 // Every input gets a conversion built afresh, always in the same storage: a new allocation of
@@ -168,16 +169,15 @@ void AnswerQuestions(MemoryToolkit& toolkit, XyAnswers xy) {
 void WriteWithEveryWriter(Session& session, FormatIndex reader) {
   PowderPattern& pattern = session.pattern;
   const std::string output = Scratch().file("output");
-  for (FormatIndex writer = 2; writer <= kOutputFormatCount; ++writer) {
+  for (FormatIndex writer = kFirstRealFormat; writer <= OutputFormatCount(); ++writer) {
     pattern.outputPath.assign(output);
     pattern.outputFormat = writer;
     if (!session.outputChannel.openForWriting(output)) Breach(reader, "no output file");
-    ConversionStatus status = ConversionStatus::notAvailable;
-    CodecTable()[static_cast<std::size_t>(writer)](session, CodecMode::write, status);
+    const ConversionStatus status = WriteFormat(writer, session);
     session.outputChannel.close();
     const bool expected =
         status == ConversionStatus::success || status == ConversionStatus::conversionError ||
-        (writer == format::scintagArd && status == ConversionStatus::notAvailable);
+        (FormatAt(writer).write == nullptr && status == ConversionStatus::notAvailable);
     if (!expected) Breach(reader, "a writer answered with a status writers never give");
   }
 }
@@ -200,8 +200,7 @@ void ConvertOnce(std::span<const std::uint8_t> bytes, FormatIndex format, XyAnsw
   FillPastMaxPoints(pattern.intensities);
   FillPastMaxPoints(pattern.sigmas);
 
-  auto status = static_cast<ConversionStatus>(-1);
-  CodecTable()[static_cast<std::size_t>(format)](session, CodecMode::read, status);
+  const ConversionStatus status = ReadFormat(format, session);
   session.inputChannel.close();
 
   if (!IsReadStatus(status)) Breach(format, "the read ended in no defined status");
@@ -209,7 +208,7 @@ void ConvertOnce(std::span<const std::uint8_t> bytes, FormatIndex format, XyAnsw
     Breach(format, "a point was stored past maxPoints");
   }
   // Only a GSAS file of another binning type is a format the reader cannot handle.
-  if (status == ConversionStatus::notAvailable && format != format::gsas) {
+  if (status == ConversionStatus::notAvailable && FormatAt(format).batchId != "gsas") {
     Breach(format, "a reader answered \"not available\"");
   }
   if (status == ConversionStatus::conversionError &&
@@ -217,7 +216,7 @@ void ConvertOnce(std::span<const std::uint8_t> bytes, FormatIndex format, XyAnsw
     Breach(format, "a read error names no line of the file");
   }
   if (status != ConversionStatus::success) {
-    BuildStatusMessage(status, CodecMode::read, pattern);
+    BuildStatusMessage(status, Direction::reading, pattern);
     return;
   }
   if (pattern.pointCount > pattern.maxPoints) Breach(format, "more points than maxPoints");
@@ -230,10 +229,13 @@ void ConvertOnce(std::span<const std::uint8_t> bytes, FormatIndex format, XyAnsw
 
 }  // namespace
 
-void FuzzReader(std::span<const std::uint8_t> bytes, FormatIndex format) {
-  ConvertOnce(bytes, format, XyAnswers::asOpened);
+void FuzzReader(std::span<const std::uint8_t> bytes, std::string_view formatId) {
+  static const std::string_view kXyId = "ascii-xy";
+  const std::optional<FormatIndex> format = FormatByBatchId(formatId, InputFormatCount());
+  if (!format) std::abort();
+  ConvertOnce(bytes, *format, XyAnswers::asOpened);
   // The x-y reader's layout of the file depends on the answers: read it both ways.
-  if (format == format::asciiXy) ConvertOnce(bytes, format, XyAnswers::sigmaAfterOneHeaderLine);
+  if (formatId == kXyId) ConvertOnce(bytes, *format, XyAnswers::sigmaAfterOneHeaderLine);
 }
 
 }  // namespace kavit::fuzz

@@ -3,25 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-#include "core/format_table.h"
+#include "formats/format_registry.h"
 
 namespace kavit::fuzz {
-
-// Row numbers of the format table, as the harnesses name their reader.
-namespace format {
-inline constexpr FormatIndex asciiXy = 2;
-inline constexpr FormatIndex gsas = 3;
-inline constexpr FormatIndex stoeRaw = 4;
-inline constexpr FormatIndex siemensUxd = 5;
-inline constexpr FormatIndex scintagArd = 6;
-inline constexpr FormatIndex dbw = 7;
-inline constexpr FormatIndex mdiAsc = 8;
-inline constexpr FormatIndex mdiMdi = 9;
-inline constexpr FormatIndex gsasCif = 10;
-inline constexpr FormatIndex stoeAscii = 11;
-inline constexpr FormatIndex philipsUdf = 12;
-}  // namespace format
 
 // Converts the bytes as an input file of the given format, the way the program does: the bytes
 // are written to a file, the input channel is opened on it and the codec reads it with the
@@ -29,7 +15,8 @@ inline constexpr FormatIndex philipsUdf = 12;
 // and written with every writer. Aborts, naming the breach, when the read ends in no defined
 // status, stores a point past maxPoints, holds more points than maxPoints, or a writer answers
 // with a status writers never give.
-void FuzzReader(std::span<const std::uint8_t> bytes, FormatIndex format);
+// The format is named by its batch id in the registry.
+void FuzzReader(std::span<const std::uint8_t> bytes, std::string_view formatId);
 
 // The record engine: the first line of the bytes is a layout, the rest are records read with
 // it and then written back with the values read.

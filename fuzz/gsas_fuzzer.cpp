@@ -5,6 +5,6 @@
 #include "fuzz/fuzz_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kavit::fuzz::FuzzReader({data, size}, kavit::fuzz::format::gsas);
+  kavit::fuzz::FuzzReader({data, size}, "gsas");
   return 0;
 }

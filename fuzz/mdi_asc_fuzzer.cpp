@@ -5,6 +5,6 @@
 #include "fuzz/fuzz_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kavit::fuzz::FuzzReader({data, size}, kavit::fuzz::format::mdiAsc);
+  kavit::fuzz::FuzzReader({data, size}, "mdi-asc");
   return 0;
 }

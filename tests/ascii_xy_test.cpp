@@ -66,7 +66,7 @@ struct XyFixture : ::testing::Test {
     WriteFile(dir.file("in.dat"), text);
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.dat")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    AsciiXyCodec(*t.session, CodecMode::read, status);
+    status = ReadAsciiXy(*t.session);
     t.session->inputChannel.close();
     return status;
   }
@@ -80,7 +80,7 @@ struct XyFixture : ::testing::Test {
     });
     EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.dat")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    AsciiXyCodec(*t.session, CodecMode::write, status);
+    status = WriteAsciiXy(*t.session);
     t.session->outputChannel.close();
     return status;
   }
@@ -290,7 +290,7 @@ TEST_F(XyFixture, QuestionsAreAskedWhereTheFileNeedsThem) {
   WriteFile(dir.file("in.dat"), CrLf({"Corundum plate", "25.0,3"}));
   ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in.dat")));
   ConversionStatus status = ConversionStatus::notAvailable;
-  AsciiXyCodec(*t.session, CodecMode::read, status);
+  status = ReadAsciiXy(*t.session);
   t.session->inputChannel.close();
   EXPECT_EQ(status, ConversionStatus::success);
   EXPECT_EQ(offered, "Corundum plate");
@@ -313,7 +313,7 @@ TEST_F(XyFixture, QuestionsAreAskedWhereTheFileNeedsThem) {
   });
   scan({5});
   ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.dat")));
-  AsciiXyCodec(*t.session, CodecMode::write, status);
+  status = WriteAsciiXy(*t.session);
   t.session->outputChannel.close();
   EXPECT_EQ(status, ConversionStatus::success);
   EXPECT_EQ(fileWhileAsked, "older content\r\n");

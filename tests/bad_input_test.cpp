@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -332,7 +332,7 @@ Outcome ReadAs(const TempDir& dir, FormatIndex format, const std::string& bytes,
 
   Outcome o;
   o.status = static_cast<ConversionStatus>(-1);
-  CodecTable()[static_cast<std::size_t>(format)](*t.session, CodecMode::read, o.status);
+  o.status = ReadFormat(format, *t.session);
   t.session->inputChannel.close();
 
   const auto untouched = [](float v) { return std::bit_cast<std::uint32_t>(v) == kSentinelBits; };
@@ -613,9 +613,9 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
       SCOPED_TRACE("offset " + std::to_string(offset) + ": " + std::to_string(value));
       std::string bytes = StoeRaw(Scan{});
       raw::PutReal(bytes, offset, value);
-      for (FormatIndex writer = 2; writer <= kOutputFormatCount; ++writer) {
+      for (FormatIndex writer = 2; writer <= OutputFormatCount(); ++writer) {
         if (writer == 6) continue;  // Scintag ARD is not written
-        SCOPED_TRACE(std::string(formatRow(writer).listText));
+        SCOPED_TRACE(std::string(FormatAt(writer).listText));
         TempDir dir;
         TestSession t;
         PowderPattern& p = t.pattern();
@@ -624,7 +624,7 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
         p.inputPath.assign(dir.file("in.raw"));
         ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in.raw")));
         ConversionStatus status = ConversionStatus::notAvailable;
-        CodecTable()[4](*t.session, CodecMode::read, status);
+        status = ReadFormat(4, *t.session);
         t.session->inputChannel.close();
         ASSERT_EQ(status, ConversionStatus::success);
         const float held = offset == raw::kWavelength1   ? p.wavelength1
@@ -638,7 +638,7 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
         const std::string out = dir.file("out");
         p.outputPath.assign(out);
         ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
-        CodecTable()[static_cast<std::size_t>(writer)](*t.session, CodecMode::write, status);
+        status = WriteFormat(writer, *t.session);
         t.session->outputChannel.close();
         EXPECT_TRUE(status == ConversionStatus::success || status == ConversionStatus::conversionError);
         if (writer != 4) { EXPECT_EQ(ReadFile(out).find('*'), std::string::npos); }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -20,19 +20,19 @@ using test::WriteFile;
 TEST(StatusMessage, IsBuiltExactlyIntoOneHundredCharacters) {
   struct Case {
     ConversionStatus status;
-    CodecMode mode;
+    Direction mode;
     std::int32_t errorLine;
     std::string expected;
   };
   const std::vector<Case> cases{
-      {ConversionStatus::conversionError, CodecMode::read, 7, "ERROR READING INPUT FILE AFTER LINE    7"},
-      {ConversionStatus::conversionError, CodecMode::read, 12, "ERROR READING INPUT FILE AFTER LINE   12"},
-      {ConversionStatus::conversionError, CodecMode::read, 100000, "ERROR READING INPUT FILE AFTER LINE*****"},
-      {ConversionStatus::conversionError, CodecMode::write, 7, "ERROR WRITING OUTPUT FILE"},
-      {ConversionStatus::tooManyPoints, CodecMode::read, 0, "NO. DATA EXCEEDED MAXIMUM OF 100000"},
-      {ConversionStatus::unexpectedEnd, CodecMode::read, 0, "UNEXPECTED END OF FILE"},
-      {ConversionStatus::notAvailable, CodecMode::read, 0, "THIS DATA FORMAT NOT YET AVAILABLE"},
-      {ConversionStatus::notAvailable, CodecMode::write, 0, "THIS DATA FORMAT NOT YET AVAILABLE"},
+      {ConversionStatus::conversionError, Direction::reading, 7, "ERROR READING INPUT FILE AFTER LINE    7"},
+      {ConversionStatus::conversionError, Direction::reading, 12, "ERROR READING INPUT FILE AFTER LINE   12"},
+      {ConversionStatus::conversionError, Direction::reading, 100000, "ERROR READING INPUT FILE AFTER LINE*****"},
+      {ConversionStatus::conversionError, Direction::writing, 7, "ERROR WRITING OUTPUT FILE"},
+      {ConversionStatus::tooManyPoints, Direction::reading, 0, "NO. DATA EXCEEDED MAXIMUM OF 100000"},
+      {ConversionStatus::unexpectedEnd, Direction::reading, 0, "UNEXPECTED END OF FILE"},
+      {ConversionStatus::notAvailable, Direction::reading, 0, "THIS DATA FORMAT NOT YET AVAILABLE"},
+      {ConversionStatus::notAvailable, Direction::writing, 0, "THIS DATA FORMAT NOT YET AVAILABLE"},
   };
   PowderPattern pattern;
   pattern.maxPoints = 100000;
@@ -104,7 +104,7 @@ struct DriverFixture : ::testing::Test {
   TempDir dir;
   TestSession t;
   RecordingDialogs dialogs;
-  ConversionDriver driver{*t.session, CodecTable(), dialogs};
+  ConversionDriver driver{*t.session, FormatRegistry(), dialogs};
 
   void SetUp() override { dialogs.pattern = &t.pattern(); }
   void open(const std::string& input, const std::string& output = "out.uxd") {

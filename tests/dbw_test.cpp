@@ -48,14 +48,14 @@ struct DbwFixture : ::testing::Test {
     WriteFile(dir.file("in.dbw"), text);
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.dbw")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    DbwCodec(*t.session, CodecMode::read, status);
+    status = ReadDbw(*t.session);
     t.session->inputChannel.close();
     return status;
   }
   ConversionStatus write() {
     EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.dbw")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    DbwCodec(*t.session, CodecMode::write, status);
+    status = WriteDbw(*t.session);
     t.session->outputChannel.close();
     return status;
   }
@@ -191,7 +191,7 @@ TEST_F(DbwFixture, ANumberThatDoesNotFitEndsTheWriteWithoutAsterisks) {
 TEST_F(DbwFixture, AHeaderThatCannotBeWrittenIsAWriteError) {
   scan(3);
   ConversionStatus status = ConversionStatus::notAvailable;
-  DbwCodec(*t.session, CodecMode::write, status);  // no output file open
+  status = WriteDbw(*t.session);  // no output file open
   EXPECT_EQ(status, ConversionStatus::conversionError);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "tests/test_support.h"
 #include "ui/main_dialog.h"
 
@@ -51,7 +51,7 @@ std::string ConvertInProgram(const std::string& input, FormatIndex from, const s
                              FormatIndex to) {
   TestSession t;
   ScriptedFileChooser chooser;
-  MainDialog main(*t.session, chooser, CodecTable());
+  MainDialog main(t.toolkit, *t.session, chooser);
   const PowderPattern& pattern = t.pattern();
   t.toolkit.queuePlay(main_dialog::kTemplate, [&](MemoryUser& user) {
     chooser.queue(input);
@@ -112,8 +112,8 @@ TEST(FileFailures, InputsThatCannotBeOpenedOrRead) {
       {"a path through a regular file", dir.file("regular/scan.uxd"), 5, std::string(kInputOpenError)},
   };
   // Every reader meets the read error on its first line, or its first block.
-  for (FormatIndex format = 2; format <= kInputFormatCount; ++format) {
-    cases.push_back({"an unreadable file read as " + std::string(formatRow(format).listText),
+  for (FormatIndex format = 2; format <= InputFormatCount(); ++format) {
+    cases.push_back({"an unreadable file read as " + std::string(FormatAt(format).listText),
                      std::string(kUnreadable), format, std::string(kReadError)});
   }
   for (const Case& c : cases) {
@@ -121,7 +121,7 @@ TEST(FileFailures, InputsThatCannotBeOpenedOrRead) {
     const std::string output = dir.file("out.uxd");
     EXPECT_EQ(ConvertInProgram(c.input, c.format, output, 5), c.message);
     const ProgramRun run = ConvertWithProgram(
-        dir, {"--from", std::string(formatRow(c.format).batchId), c.input, output});
+        dir, {"--from", std::string(FormatAt(c.format).batchId), c.input, output});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

@@ -70,7 +70,7 @@ struct CifFixture : ::testing::Test {
     WriteFile(dir.file("in.cif"), CrLf(lines));
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.cif")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    GsasCifCodec(*t.session, CodecMode::read, status);
+    status = ReadGsasCif(*t.session);
     t.session->inputChannel.close();
     return status;
   }
@@ -354,12 +354,6 @@ TEST_F(CifFixture, NothingIsStoredPastTheMaximum) {
   ASSERT_EQ(read(Joined(kLoopNames, Rows(1))), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 0);
   EXPECT_EQ(p.intensities[0], -7.0F);
-}
-
-TEST_F(CifFixture, WritingIsNotAvailable) {
-  ConversionStatus status = ConversionStatus::success;
-  GsasCifCodec(*t.session, CodecMode::write, status);
-  EXPECT_EQ(status, ConversionStatus::notAvailable);
 }
 
 TEST(GsasCifBatch, ConvertsACifFileToUxd) {

@@ -12,7 +12,7 @@
 
 #include "app/batch_converter.h"
 #include "core/conversion_driver.h"
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 
@@ -72,7 +72,7 @@ struct GsasFixture : ::testing::Test {
     WriteFile(dir.file("in.gsa"), text);
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.gsa")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    GsasCodec(*t.session, CodecMode::read, status);
+    status = ReadGsas(*t.session);
     t.session->inputChannel.close();
     return status;
   }
@@ -83,7 +83,7 @@ struct GsasFixture : ::testing::Test {
     p.outputPath.assign(out);
     EXPECT_TRUE(t.session->outputChannel.openForWriting(out));
     ConversionStatus status = ConversionStatus::notAvailable;
-    GsasCodec(*t.session, CodecMode::write, status);
+    status = WriteGsas(*t.session);
     t.session->outputChannel.close();
     return status;
   }
@@ -262,7 +262,7 @@ TEST_F(GsasFixture, AnOutputFileThatCannotBeCreatedIsAWriteError) {
   std::filesystem::remove_all(dir.file("gone"));
   scan(2);
   ConversionStatus status = ConversionStatus::success;
-  GsasCodec(*t.session, CodecMode::write, status);
+  status = WriteGsas(*t.session);
   EXPECT_EQ(status, ConversionStatus::conversionError);
   EXPECT_EQ(shownCount(slit_dialog::kTemplate), 0);
 }
@@ -466,7 +466,7 @@ class ListDialogs final : public DriverDialogs {
 
 TEST_F(GsasFixture, WithinOneRunEsdsComeFromTheSecondFilesIntensities) {
   ListDialogs dialogs;
-  ConversionDriver driver(*t.session, CodecTable(), dialogs);
+  ConversionDriver driver(*t.session, FormatRegistry(), dialogs);
   const auto convert = [&](const std::string& input, FormatIndex format, const std::string& text) {
     WriteFile(dir.file(input), text);
     ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file(input)));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -23,7 +23,7 @@ struct MainDialogFixture : ::testing::Test {
   TempDir dir;
   TestSession t;
   ScriptedFileChooser chooser;
-  MainDialog main{*t.session, chooser, CodecTable()};
+  MainDialog main{t.toolkit, *t.session, chooser};
 
   // Runs the main dialog with the given play; the dialog closes when the play ends.
   void play(const std::function<void(MemoryUser&)>& steps) {
@@ -211,9 +211,10 @@ TEST(MainDialog, AMissingTemplateIsReportedInOneLine) {
     void releaseDialog(Dialog&) override {}
   } toolkit;
   const FixedClock clock(LocalDateTime{});
-  auto session = std::make_unique<Session>(toolkit, clock);
+  ToolkitQuestions questions(toolkit);
+  auto session = std::make_unique<Session>(questions, clock);
   ScriptedFileChooser chooser;
-  MainDialog main(*session, chooser, CodecTable());
+  MainDialog main(toolkit, *session, chooser);
   std::vector<std::string> lines;
   EXPECT_FALSE(main.run([&](std::string_view line) { lines.emplace_back(line); }));
   EXPECT_EQ(lines, (std::vector<std::string>{"Error: dialog not found"}));

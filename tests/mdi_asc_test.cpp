@@ -52,19 +52,11 @@ struct AscFixture : ::testing::Test {
     WriteFile(dir.file("in.asc"), CrLf(lines));
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.asc")));
     ConversionStatus status = ConversionStatus::success;
-    MdiAscCodec(*t.session, CodecMode::read, status);
+    status = ReadMdiAsc(*t.session);
     t.session->inputChannel.close();
     return status;
   }
 };
-
-TEST_F(AscFixture, WritingIsNotAvailable) {
-  ConversionStatus status = ConversionStatus::success;
-  p.pointCount = 9;
-  MdiAscCodec(*t.session, CodecMode::write, status);
-  EXPECT_EQ(status, ConversionStatus::notAvailable);
-  EXPECT_EQ(p.pointCount, 9);
-}
 
 TEST_F(AscFixture, ReadsAScan) {
   p.countTime = 2.5F;

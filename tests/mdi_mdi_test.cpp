@@ -49,19 +49,11 @@ struct MdiFixture : ::testing::Test {
     WriteFile(dir.file("in.mdi"), CrLf(lines));
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.mdi")));
     ConversionStatus status = ConversionStatus::success;
-    MdiMdiCodec(*t.session, CodecMode::read, status);
+    status = ReadMdiMdi(*t.session);
     t.session->inputChannel.close();
     return status;
   }
 };
-
-TEST_F(MdiFixture, WritingIsNotAvailable) {
-  ConversionStatus status = ConversionStatus::success;
-  p.pointCount = 9;
-  MdiMdiCodec(*t.session, CodecMode::write, status);
-  EXPECT_EQ(status, ConversionStatus::notAvailable);
-  EXPECT_EQ(p.pointCount, 9);
-}
 
 TEST_F(MdiFixture, ReadsAScanOfFullLinesAndALastShortOne) {
   p.countTime = 4.0F;

@@ -59,7 +59,7 @@ struct UdfFixture : ::testing::Test {
     WriteFile(dir.file("in.udf"), CrLf(lines));
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.udf")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    PhilipsUdfCodec(*t.session, CodecMode::read, status);
+    status = ReadPhilipsUdf(*t.session);
     t.session->inputChannel.close();
     return status;
   }
@@ -267,12 +267,6 @@ TEST_F(UdfFixture, ARangeEndingBelowItsStartReadsOneLine) {
                                        "ScanStepSize,1.000,/", "RawScan", "anything at all"};
   ASSERT_EQ(read(lines), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, -8);
-}
-
-TEST_F(UdfFixture, WritingIsNotAvailable) {
-  ConversionStatus status = ConversionStatus::success;
-  PhilipsUdfCodec(*t.session, CodecMode::write, status);
-  EXPECT_EQ(status, ConversionStatus::notAvailable);
 }
 
 TEST(PhilipsUdfBatch, ConvertsAUdfFileToUxd) {

@@ -67,25 +67,11 @@ struct ArdFixture : ::testing::Test {
     WriteFile(dir.file("in.ard"), CrLf(lines));
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.ard")));
     ConversionStatus status = ConversionStatus::success;
-    ScintagArdCodec(*t.session, CodecMode::read, status);
+    status = ReadScintagArd(*t.session);
     t.session->inputChannel.close();
     return status;
   }
 };
-
-TEST_F(ArdFixture, WritingIsNotAvailableAndTouchesNothing) {
-  WriteFile(dir.file("out.ard"), "kept\r\n");
-  ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.ard")));
-  p.title.assign("before");
-  p.pointCount = 12;
-  ConversionStatus status = ConversionStatus::success;
-  ScintagArdCodec(*t.session, CodecMode::write, status);
-  EXPECT_TRUE(t.session->outputChannel.close());
-  EXPECT_EQ(status, ConversionStatus::notAvailable);
-  EXPECT_EQ(ReadFile(dir.file("out.ard")), "kept\r\n");
-  EXPECT_EQ(p.title.trimmed(), "before");
-  EXPECT_EQ(p.pointCount, 12);
-}
 
 TEST_F(ArdFixture, ReadsAWholeScanAndScalesRatesToCountsPerStep) {
   ArdHeader header;

@@ -26,14 +26,14 @@ struct UxdFixture : ::testing::Test {
     WriteFile(dir.file("in.uxd"), text);
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.uxd")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    SiemensUxdCodec(*t.session, CodecMode::read, status);
+    status = ReadSiemensUxd(*t.session);
     t.session->inputChannel.close();
     return status;
   }
   ConversionStatus write() {
     EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.uxd")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    SiemensUxdCodec(*t.session, CodecMode::write, status);
+    status = WriteSiemensUxd(*t.session);
     t.session->outputChannel.close();
     return status;
   }

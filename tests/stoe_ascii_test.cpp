@@ -70,7 +70,7 @@ struct StoeAsciiFixture : ::testing::Test {
     WriteFile(dir.file("in.asc"), CrLf(lines));
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.asc")));
     ConversionStatus status = ConversionStatus::notAvailable;
-    StoeAsciiCodec(*t.session, CodecMode::read, status);
+    status = ReadStoeAscii(*t.session);
     t.session->inputChannel.close();
     return status;
   }
@@ -313,12 +313,6 @@ TEST_F(StoeAsciiFixture, TheMaximumIsAcceptedAndNothingIsStoredPastIt) {
             ConversionStatus::success);
   EXPECT_EQ(p.intensities[24], 25.0F);
   EXPECT_EQ(p.intensities[25], -1.0F);
-}
-
-TEST_F(StoeAsciiFixture, WritingIsNotAvailable) {
-  ConversionStatus status = ConversionStatus::success;
-  StoeAsciiCodec(*t.session, CodecMode::write, status);
-  EXPECT_EQ(status, ConversionStatus::notAvailable);
 }
 
 TEST(StoeAsciiBatch, ConvertsAStoeAsciiFileToUxd) {

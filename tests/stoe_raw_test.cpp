@@ -79,7 +79,7 @@ struct StoeRawFixture : ::testing::Test {
     p.outputPath.assign(path);
     t.session->outputChannel.openForWriting(path);
     ConversionStatus status = ConversionStatus::notAvailable;
-    StoeRawCodec(*t.session, CodecMode::write, status);
+    status = WriteStoeRaw(*t.session);
     t.session->outputChannel.close();
     return status;
   }
@@ -90,7 +90,7 @@ struct StoeRawFixture : ::testing::Test {
     p.inputPath.assign(path);
     t.session->inputChannel.openForReading(path);
     ConversionStatus status = ConversionStatus::notAvailable;
-    StoeRawCodec(*t.session, CodecMode::read, status);
+    status = ReadStoeRaw(*t.session);
     t.session->inputChannel.close();
     return status;
   }
@@ -239,10 +239,11 @@ TEST(StoeRawDateStamp, DayMonthYearHourMinute) {
 TEST_F(StoeRawFixture, TheDateStampComesFromTheSessionClock) {
   MemoryToolkit toolkit;
   const FixedClock clock(LocalDateTime{2009, 12, 31, 23, 59});
-  const auto session = std::make_unique<Session>(toolkit, clock);
+  ToolkitQuestions questions(toolkit);
+  const auto session = std::make_unique<Session>(questions, clock);
   session->pattern.outputPath.assign(dir.file("late.raw"));
   ConversionStatus status = ConversionStatus::notAvailable;
-  StoeRawCodec(*session, CodecMode::write, status);
+  status = WriteStoeRaw(*session);
   ASSERT_EQ(status, ConversionStatus::success);
   EXPECT_EQ(ReadFile(dir.file("late.raw")).substr(16, 16), "31-DEC- 9 23:59 ");
 }
@@ -435,7 +436,7 @@ TEST_F(StoeRawFixture, AnOutputThatCannotBeCreatedOrWrittenIsAWriteError) {
     scan(3);
     p.outputPath.assign(path);
     ConversionStatus status = ConversionStatus::notAvailable;
-    StoeRawCodec(*t.session, CodecMode::write, status);
+    status = WriteStoeRaw(*t.session);
     EXPECT_EQ(status, ConversionStatus::conversionError);
     t.session->outputChannel.close();
   }

@@ -12,7 +12,9 @@
 
 #include "core/clock.h"
 #include "core/session.h"
+#include "core/format_info.h"
 #include "ui/memory_toolkit.h"
+#include "ui/option_dialogs.h"
 
 namespace kavit::test {
 
@@ -57,9 +59,41 @@ inline std::string CrLf(const std::vector<std::string>& lines) {
 // A session with the in-memory toolkit and a fixed clock.
 struct TestSession {
   MemoryToolkit toolkit;
+  ToolkitQuestions questions{toolkit};
   FixedClock clock{LocalDateTime{2003, 3, 5, 9, 7}};
-  std::unique_ptr<Session> session = std::make_unique<Session>(toolkit, clock);
+  std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern() { return session->pattern; }
+};
+
+// A codec's reader and writer run on files of a test folder: read() takes the input's text,
+// write() leaves the output in written().
+class CodecFixture : public ::testing::Test {
+ protected:
+  CodecFixture(ReadFunction reader, WriteFunction writer) : reader_(reader), writer_(writer) {}
+  void SetUp() override { p.maxPoints = PowderPattern::kCapacity; }
+
+  ConversionStatus read(const std::string& text) {
+    WriteFile(dir.file("in"), text);
+    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in")));
+    const ConversionStatus status = reader_(*t.session);
+    t.session->inputChannel.close();
+    return status;
+  }
+  ConversionStatus write() {
+    EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out")));
+    const ConversionStatus status = writer_(*t.session);
+    t.session->outputChannel.close();
+    return status;
+  }
+  std::string written() const { return ReadFile(dir.file("out")); }
+
+  TempDir dir;
+  TestSession t;
+  PowderPattern& p = t.pattern();
+
+ private:
+  ReadFunction reader_;
+  WriteFunction writer_;
 };
 
 }  // namespace kavit::test

@@ -7,21 +7,22 @@ namespace kavit {
 
 using namespace main_dialog;
 
-MainDialog::MainDialog(Session& session, FileChooser& chooser, std::span<const Codec> codecs)
-    : session_(session), chooser_(chooser), driver_(session, codecs, *this) {}
+MainDialog::MainDialog(DialogToolkit& toolkit, Session& session, FileChooser& chooser)
+    : toolkit_(toolkit), session_(session), chooser_(chooser),
+      driver_(session, FormatRegistry(), *this) {}
 
 bool MainDialog::build() {
-  DialogToolkit& toolkit = session_.toolkit;
+  DialogToolkit& toolkit = toolkit_;
   if (!toolkit.initDialog(kTemplate, dialog_)) return false;
   const auto fill = [&](int listId, std::int32_t rowCount) {
     toolkit.setInteger(dialog_, listId, rowCount, ValueKind::entryCount());
     for (FormatIndex row = 1; row <= rowCount; ++row) {
-      toolkit.setText(dialog_, listId, formatRow(row).listText, ValueKind::entry(row));
+      toolkit.setText(dialog_, listId, FormatAt(row).listText, ValueKind::entry(row));
     }
   };
   // No selection is set: both lists start with nothing selected.
-  fill(kInputList, kInputFormatCount);
-  fill(kOutputList, kOutputFormatCount);
+  fill(kInputList, InputFormatCount());
+  fill(kOutputList, OutputFormatCount());
 
   const auto on = [&](int controlId, void (MainDialog::*action)()) {
     toolkit.setHandler(dialog_, controlId, [this, action](Dialog&, int, int) { (this->*action)(); },
@@ -41,18 +42,18 @@ bool MainDialog::run(const std::function<void(std::string_view)>& writeLine) {
     writeLine("Error: dialog not found");
     return false;
   }
-  session_.toolkit.runModal(dialog_);
+  toolkit_.runModal(dialog_);
   release();
   return true;
 }
 
-void MainDialog::release() { session_.toolkit.releaseDialog(dialog_); }
+void MainDialog::release() { toolkit_.releaseDialog(dialog_); }
 
 FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex,
                                       std::string_view name, std::string_view title) const {
   FileDialogRequest r;
   for (FormatIndex row = 1; row <= rowCount; ++row) {
-    r.filters.push_back({formatRow(row).filterDescription, formatRow(row).filterPattern});
+    r.filters.push_back({FormatAt(row).filterDescription, FormatAt(row).filterPattern});
   }
   r.filterIndex = filterIndex;
   r.initialName = std::string(name);
@@ -64,7 +65,7 @@ FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex,
 void MainDialog::chooseInputFile() {
   PowderPattern& pattern = session_.pattern;
   if (pattern.inputChosen == 1) inputNameBuffer_ = pattern.inputPath;
-  FileDialogRequest r = request(kInputFormatCount, pattern.inputFormat, inputNameBuffer_.trimmed(),
+  FileDialogRequest r = request(InputFormatCount(), pattern.inputFormat, inputNameBuffer_.trimmed(),
                                 "Open Input Data File");
   r.fileMustExist = true;
   r.readOnlyTicked = true;
@@ -73,7 +74,7 @@ void MainDialog::chooseInputFile() {
   inputNameBuffer_.assign(*path);
   // A path longer than the 512 characters the record holds could not be opened again by name.
   if (path->size() > FixedText<512>::size() || !session_.inputChannel.openForReading(*path)) {
-    FailureDialogShow(session_.toolkit, kInputOpenError);
+    FailureDialogShow(toolkit_, kInputOpenError);
     reset();
     return;
   }
@@ -89,7 +90,7 @@ void MainDialog::chooseOutputFile() {
     session_.outputChannel.close();
     pattern.outputChosen = 0;
   }
-  FileDialogRequest r = request(kOutputFormatCount, pattern.outputFormat,
+  FileDialogRequest r = request(OutputFormatCount(), pattern.outputFormat,
                                 outputNameBuffer_.trimmed(), "Open Output Data File");
   r.createPrompt = true;
   std::optional<std::string> path = chooser_.choose(r);
@@ -99,7 +100,7 @@ void MainDialog::chooseOutputFile() {
   if (!path) return;
   outputNameBuffer_.assign(*path);
   if (path->size() > FixedText<512>::size() || !session_.outputChannel.openForWriting(*path)) {
-    FailureDialogShow(session_.toolkit, kOutputOpenError);
+    FailureDialogShow(toolkit_, kOutputOpenError);
     reset();
     return;
   }
@@ -111,11 +112,11 @@ void MainDialog::chooseOutputFile() {
 // from the file name, never from a folder of the path ("run.dat/scan.gsa" is a GSAS file).
 void MainDialog::showChosen(int labelId, int listId, std::string_view path,
                             std::int32_t rowCount, std::int32_t& format) {
-  DialogToolkit& toolkit = session_.toolkit;
+  DialogToolkit& toolkit = toolkit_;
   const std::string_view name = FileNamePart(path);
   toolkit.setText(dialog_, labelId, name, ValueKind::text());
   format = ExtensionToFormat(ExtensionOf(name), rowCount);
-  if (format != 1) toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
+  if (format >= kFirstRealFormat) toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
   formatChanged();
 }
 
@@ -123,7 +124,7 @@ void MainDialog::selectInput() {
   chooseInputFile();
   PowderPattern& pattern = session_.pattern;
   if (pattern.inputChosen != 1) return;
-  showChosen(kInputLabel, kInputList, pattern.inputPath.trimmed(), kInputFormatCount,
+  showChosen(kInputLabel, kInputList, pattern.inputPath.trimmed(), InputFormatCount(),
              pattern.inputFormat);
 }
 
@@ -131,13 +132,13 @@ void MainDialog::selectOutput() {
   chooseOutputFile();
   PowderPattern& pattern = session_.pattern;
   if (pattern.outputChosen != 1) return;
-  showChosen(kOutputLabel, kOutputList, pattern.outputPath.trimmed(), kOutputFormatCount,
+  showChosen(kOutputLabel, kOutputList, pattern.outputPath.trimmed(), OutputFormatCount(),
              pattern.outputFormat);
 }
 
 FormatIndex MainDialog::listSelection(int listId) {
   int selection = 0;
-  session_.toolkit.getInteger(dialog_, listId, selection, ValueKind::selection());
+  toolkit_.getInteger(dialog_, listId, selection, ValueKind::selection());
   return selection;
 }
 
@@ -146,8 +147,8 @@ void MainDialog::formatChanged() {
   pattern.inputFormat = listSelection(kInputList);
   pattern.outputFormat = listSelection(kOutputList);
   const bool ready = pattern.inputChosen == 1 && pattern.outputChosen == 1 &&
-                     pattern.inputFormat >= 2 && pattern.outputFormat >= 2;
-  session_.toolkit.setLogical(dialog_, kConvert, ready, ValueKind::enabled());
+                     pattern.inputFormat >= kFirstRealFormat && pattern.outputFormat >= kFirstRealFormat;
+  toolkit_.setLogical(dialog_, kConvert, ready, ValueKind::enabled());
 }
 
 void MainDialog::reset() {
@@ -156,7 +157,7 @@ void MainDialog::reset() {
   pattern.inputChosen = 0;
   pattern.outputFormat = 0;
   pattern.outputChosen = 0;
-  DialogToolkit& toolkit = session_.toolkit;
+  DialogToolkit& toolkit = toolkit_;
   toolkit.setText(dialog_, kInputLabel, kNoFileSelected, ValueKind::text());
   toolkit.setText(dialog_, kOutputLabel, kNoFileSelected, ValueKind::text());
   toolkit.setLogical(dialog_, kConvert, false, ValueKind::enabled());
@@ -168,10 +169,10 @@ void MainDialog::convert() { driver_.convert(); }
 
 FormatIndex MainDialog::inputListSelection() { return listSelection(kInputList); }
 FormatIndex MainDialog::outputListSelection() { return listSelection(kOutputList); }
-void MainDialog::showParameters() { ParametersDialogShow(session_.toolkit, session_.pattern); }
+void MainDialog::showParameters() { ParametersDialogShow(toolkit_, session_.pattern); }
 void MainDialog::showFailure(std::string_view message) {
-  FailureDialogShow(session_.toolkit, message);
+  FailureDialogShow(toolkit_, message);
 }
-void MainDialog::showSuccess() { SuccessDialogShow(session_.toolkit, session_.pattern); }
+void MainDialog::showSuccess() { SuccessDialogShow(toolkit_, session_.pattern); }
 
 }  // namespace kavit

@@ -6,7 +6,7 @@
 
 #include "core/conversion_driver.h"
 #include "core/fixed_text.h"
-#include "core/format_table.h"
+#include "formats/format_registry.h"
 #include "ui/dialog_toolkit.h"
 #include "ui/file_chooser.h"
 
@@ -36,7 +36,7 @@ inline constexpr std::string_view kOutputOpenError = "ERROR OPENING OUTPUT DATA 
 // of the pattern and the two channels, which are opened the moment a file is chosen.
 class MainDialog final : private DriverDialogs {
  public:
-  MainDialog(Session& session, FileChooser& chooser, std::span<const Codec> codecs);
+  MainDialog(DialogToolkit& toolkit, Session& session, FileChooser& chooser);
 
   // Builds the dialog from its template, fills the format lists and registers the handlers;
   // false when the template is missing.
@@ -74,6 +74,7 @@ class MainDialog final : private DriverDialogs {
 
   FormatIndex listSelection(int listId);
 
+  DialogToolkit& toolkit_;
   Session& session_;
   FileChooser& chooser_;
   ConversionDriver driver_;

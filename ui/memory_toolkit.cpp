@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/text.h"
+
 namespace kavit {
 
 namespace {
@@ -19,11 +21,6 @@ struct ControlValue {
   int selection = 0;  // 1-based; 0 when nothing is selected
   DialogHandler handler;
 };
-
-std::string_view DropTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
 
 bool IsButton(ControlKind kind) {
   return kind == ControlKind::pushButton || kind == ControlKind::defaultPushButton;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/codec_questions.h"
 #include "core/powder_pattern.h"
 #include "ui/dialog_toolkit.h"
 
@@ -49,21 +50,30 @@ std::string_view SlitWarningText();
 // Sets wavelength1, wavelength2 and intensityRatio; an alpha2 shorter than alpha1 means none.
 void WavelengthDialog(DialogToolkit& toolkit, PowderPattern& pattern);
 
-struct XyInputAnswers {
-  std::int32_t headerLineCount = 0;
-  bool readSigma = false;
-};
 // Sets title and countTime (an empty or zero time becomes one second per step).
 XyInputAnswers XyInputDialog(DialogToolkit& toolkit, PowderPattern& pattern);
 
 // True when variable-slit intensities are to be renormalised to fixed slits.
 bool SlitConfigurationDialog(DialogToolkit& toolkit);
 
-struct AsciiOutputAnswers {
-  bool writeTitle = true;
-  bool writeSigma = false;
-};
 // Replaces title with the edited text when the title line is to be written.
 AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& pattern);
+
+// The codecs' questions asked in the four option dialogs of a toolkit.
+class ToolkitQuestions final : public CodecQuestions {
+ public:
+  explicit ToolkitQuestions(DialogToolkit& toolkit) : toolkit_(toolkit) {}
+  void askWavelengths(PowderPattern& pattern) override { WavelengthDialog(toolkit_, pattern); }
+  XyInputAnswers askXyInput(PowderPattern& pattern) override {
+    return XyInputDialog(toolkit_, pattern);
+  }
+  bool askSlitConfiguration() override { return SlitConfigurationDialog(toolkit_); }
+  AsciiOutputAnswers askAsciiOutput(PowderPattern& pattern) override {
+    return AsciiOutputDialog(toolkit_, pattern);
+  }
+
+ private:
+  DialogToolkit& toolkit_;
+};
 
 }  // namespace kavit

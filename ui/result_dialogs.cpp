@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/fixed_text.h"
-#include "core/format_table.h"
+#include "core/text.h"
+#include "formats/format_registry.h"
 #include "core/record_format.h"
 
 namespace kavit {
@@ -37,11 +38,6 @@ struct Layouts {
 const Layouts& Layout() {
   static const Layouts layouts;
   return layouts;
-}
-
-std::string_view DropTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 // The shown part of the number's text; empty if the layout cannot write it.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/format_table.h"
+#include "formats/format_registry.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/test_support.h"
 
@@ -28,7 +28,7 @@ void Accept(QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); }
 FileDialogRequest Request(std::int32_t rowCount, int filterIndex, bool input) {
   FileDialogRequest request;
   for (FormatIndex row = 1; row <= rowCount; ++row)
-    request.filters.push_back({formatRow(row).filterDescription, formatRow(row).filterPattern});
+    request.filters.push_back({FormatAt(row).filterDescription, FormatAt(row).filterPattern});
   request.filterIndex = filterIndex;
   request.title = input ? "Open Input Data File" : "Open Output Data File";
   request.fileMustExist = input;
@@ -39,11 +39,11 @@ FileDialogRequest Request(std::int32_t rowCount, int filterIndex, bool input) {
 }
 
 TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
-  const QStringList filters = NameFilters(Request(kOutputFormatCount, 0, false));
+  const QStringList filters = NameFilters(Request(OutputFormatCount(), 0, false));
   EXPECT_EQ(filters, (QStringList{"All Files (*)", "Ascii .dat (*.dat)", "GSAS cw data (*.gsa)",
                                   "Stoe raw (*.raw)", "Siemans uxd (*.uxd)",
                                   "Scintag Files (*.ard)", "DBW (*.dbw)"}));
-  EXPECT_EQ(NameFilters(Request(kInputFormatCount, 0, true)).size(), kInputFormatCount);
+  EXPECT_EQ(NameFilters(Request(InputFormatCount(), 0, true)).size(), InputFormatCount());
 }
 
 struct QtFileChooserRuns : ::testing::Test {
@@ -62,7 +62,7 @@ TEST_F(QtFileChooserRuns, TheDialogShowsTheRequestAndGivesTheChosenPath) {
   WriteFile(scan, "x");
   for (const Case c : {Case{0, 1}, Case{1, 1}, Case{5, 5}, Case{12, 12}}) {
     SCOPED_TRACE(c.filterIndex);
-    FileDialogRequest request = Request(kInputFormatCount, c.filterIndex, true);
+    FileDialogRequest request = Request(InputFormatCount(), c.filterIndex, true);
     request.initialName = scan;
     AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
       EXPECT_EQ(dialog.windowTitle(), "Open Input Data File");
@@ -76,11 +76,11 @@ TEST_F(QtFileChooserRuns, TheDialogShowsTheRequestAndGivesTheChosenPath) {
     EXPECT_EQ(chooser.choose(request), scan);
   }
   AnswerWindow<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_EQ(chooser.choose(Request(kInputFormatCount, 0, true)), std::nullopt);
+  EXPECT_EQ(chooser.choose(Request(InputFormatCount(), 0, true)), std::nullopt);
 }
 
 TEST_F(QtFileChooserRuns, ANewOutputFileIsTakenOnlyAfterAskingAndIsNotCreatedHere) {
-  const FileDialogRequest request = Request(kOutputFormatCount, 3, false);
+  const FileDialogRequest request = Request(OutputFormatCount(), 3, false);
   // Typed without an extension: the default one is added. Answering no returns to the dialog.
   AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "Open Output Data File");

@@ -12,7 +12,7 @@
 
 #include "core/clock.h"
 #include "core/session.h"
-#include "formats/codec_table.h"
+#include "formats/format_registry.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/test_support.h"
 #include "ui/main_dialog.h"
@@ -56,9 +56,10 @@ struct QtMainDialog : ::testing::Test {
   TempDir dir;
   QtToolkit toolkit;
   FixedClock clock{kMoment};
-  std::unique_ptr<Session> session = std::make_unique<Session>(toolkit, clock);
+  ToolkitQuestions questions{toolkit};
+  std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
   ScriptedFileChooser chooser;
-  MainDialog main{*session, chooser, CodecTable()};
+  MainDialog main{toolkit, *session, chooser};
 
   // Runs the window: the steps act on it, then Exit is pressed.
   void run(const std::function<void(QWidget& window)>& steps) {
@@ -89,8 +90,8 @@ TEST_F(QtMainDialog, AWholeConversionShowsAndWritesWhatTheInMemoryToolkitDoes) {
   };
   run([&](QWidget& window) {
     record(window);
-    EXPECT_EQ(test::Find<QComboBox>(window, kInputList)->count(), kInputFormatCount);
-    EXPECT_EQ(test::Find<QComboBox>(window, kOutputList)->count(), kOutputFormatCount);
+    EXPECT_EQ(test::Find<QComboBox>(window, kInputList)->count(), InputFormatCount());
+    EXPECT_EQ(test::Find<QComboBox>(window, kOutputList)->count(), OutputFormatCount());
     EXPECT_EQ(Selection(window, kInputList), 0);
     choose(window, kInputSelect, input);
     EXPECT_EQ(Shown(window, kInputLabel), "scan.uxd");
@@ -126,7 +127,7 @@ TEST_F(QtMainDialog, AWholeConversionShowsAndWritesWhatTheInMemoryToolkitDoes) {
   // The same conversion played on the in-memory toolkit.
   test::TestSession memory;
   ScriptedFileChooser memoryChooser;
-  MainDialog memoryMain(*memory.session, memoryChooser, CodecTable());
+  MainDialog memoryMain(memory.toolkit, *memory.session, memoryChooser);
   memory.toolkit.queuePlay(kTemplate, [&](MemoryUser& user) {
     memoryChooser.queue(input);
     user.press(kInputSelect);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/format_table.h"
+#include "formats/format_registry.h"
 #include "tests/qt/qt_test_support.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
@@ -108,9 +108,9 @@ TEST(QtToolkitUnits, EveryTextShowsWholeInItsControl) {
     }
     // The format lists, filled as the main dialog fills them.
     for (const int list : {1002, 1007}) {
-      if (!toolkit.setInteger(dialog, list, kInputFormatCount, ValueKind::entryCount())) continue;
-      for (FormatIndex row = 1; row <= kInputFormatCount; ++row)
-        toolkit.setText(dialog, list, formatRow(row).listText, ValueKind::entry(row));
+      if (!toolkit.setInteger(dialog, list, InputFormatCount(), ValueKind::entryCount())) continue;
+      for (FormatIndex row = 1; row <= InputFormatCount(); ++row)
+        toolkit.setText(dialog, list, FormatAt(row).listText, ValueKind::entry(row));
     }
     for (QWidget* control :
          toolkit.widgetOf(dialog)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "core/text.h"
 #include "ui/memory_toolkit.h"
 #include "ui/qt/qt_icons.h"
 
@@ -43,11 +44,6 @@ constexpr int kIconSide = 32;
 int MulDiv(int value, int numerator, int denominator) {
   return static_cast<int>(
       std::lround(static_cast<double>(value) * numerator / static_cast<double>(denominator)));
-}
-
-std::string_view DropTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 QString Decode(std::string_view bytes) {

@@ -1,4 +1,4 @@
-#include "ui/qt/dialog_screenshots.h"
+#include "app/dialog_screenshots.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -15,7 +15,6 @@
 
 #include "core/clock.h"
 #include "core/session.h"
-#include "formats/codec_table.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 #include "ui/option_dialogs.h"
@@ -77,12 +76,13 @@ struct Shot {
 bool SaveDialogScreenshots(const std::string& folder,
                            const std::function<void(std::string_view)>& writeLine) {
   QtToolkit toolkit;
+  ToolkitQuestions questions(toolkit);
   const FixedClock clock(LocalDateTime{2003, 3, 5, 9, 7});
-  auto session = std::make_unique<Session>(toolkit, clock);
+  auto session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern = session->pattern;
   FillTypicalScan(pattern);
   ScriptedFileChooser chooser;
-  MainDialog mainDialog(*session, chooser, CodecTable());
+  MainDialog mainDialog(toolkit, *session, chooser);
 
   const auto chosen = [&](QWidget&) {
     using namespace main_dialog;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/powder_pattern.h"
+
+namespace kavit {
+
+struct XyInputAnswers {
+  std::int32_t headerLineCount = 0;
+  bool readSigma = false;
+};
+
+struct AsciiOutputAnswers {
+  bool writeTitle = true;
+  bool writeSigma = false;
+};
+
+// The questions a reader or writer may ask the user in the middle of a conversion. The desktop
+// asks them in dialogs; the batch converter answers them from its options.
+class CodecQuestions {
+ public:
+  virtual ~CodecQuestions() = default;
+  // Sets wavelength1, wavelength2 and intensityRatio.
+  virtual void askWavelengths(PowderPattern& pattern) = 0;
+  // Sets title and countTime; says how many header lines to skip and whether sigmas are read.
+  virtual XyInputAnswers askXyInput(PowderPattern& pattern) = 0;
+  // True when variable-slit intensities are to be renormalised to fixed slits.
+  virtual bool askSlitConfiguration() = 0;
+  // Replaces title with the edited text when the title line is to be written.
+  virtual AsciiOutputAnswers askAsciiOutput(PowderPattern& pattern) = 0;
+};
+
+}  // namespace kavit

@@ -1,0 +1,95 @@
+#include "formats/format_registry.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "core/text.h"
+#include "formats/ascii_xy.h"
+#include "formats/dbw.h"
+#include "formats/gsas.h"
+#include "formats/gsas_cif.h"
+#include "formats/mdi_asc.h"
+#include "formats/mdi_mdi.h"
+#include "formats/philips_udf.h"
+#include "formats/scintag_ard.h"
+#include "formats/siemens_uxd.h"
+#include "formats/stoe_ascii.h"
+#include "formats/stoe_raw.h"
+
+namespace kavit {
+
+namespace {
+
+// The output list shows the entries up to and including Scintag ARD, which cannot be written
+// and is answered with "not yet available"; the rest are read only.
+constexpr std::array<FormatInfo, 12> kRegistry{{
+    {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr},
+    {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, ReadAsciiXy,
+     WriteAsciiXy},
+    {"GSAS cw data", "GSAS cw data", "GSAS cw data", "*.gsa", "GSA", "gsas", true, ReadGsas,
+     WriteGsas},
+    {"Stoe raw", "Stoe raw", "Stoe raw", "*.raw", "RAW", "stoe-raw", true, ReadStoeRaw,
+     WriteStoeRaw},
+    {"Siemens uxd", "Siemans uxd", "Siemans uxd", "*.uxd", "UXD", "uxd", true, ReadSiemensUxd,
+     WriteSiemensUxd},
+    {"Scintag ard", "Scintag ard", "Scintag Files", "*.ard", "ARD", "ard", true, ReadScintagArd,
+     nullptr},
+    {"DBW", "DBW", "DBW", "*.dbw", "DBW", "dbw", true, ReadDbw, WriteDbw},
+    {"MDI asc", "MDI asc", "MDI asc", "*.asc", "ASC", "mdi-asc", false, ReadMdiAsc, nullptr},
+    {"MDI mdi", "MDI mdi", "MDI mdi", "*.mdi", "MDI", "mdi", false, ReadMdiMdi, nullptr},
+    {"GSAS cif", "GSAS cif", "GSAS cif", "*.cif", "CIF", "gsas-cif", false, ReadGsasCif, nullptr},
+    {"Stoe ascii", "Stoe ascii", "Stoe Ascii", "*.asc", "ASC", "stoe-ascii", false,
+     ReadStoeAscii, nullptr},
+    {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, ReadPhilipsUdf,
+     nullptr},
+}};
+
+constexpr std::int32_t CountWhile(bool (*keep)(const FormatInfo&)) {
+  std::int32_t n = 0;
+  while (n < static_cast<std::int32_t>(kRegistry.size()) && keep(kRegistry[static_cast<std::size_t>(n)])) ++n;
+  return n;
+}
+
+constexpr std::int32_t kOutputCount = CountWhile([](const FormatInfo& f) { return f.offeredForOutput; });
+
+}  // namespace
+
+std::span<const FormatInfo> FormatRegistry() { return kRegistry; }
+
+const FormatInfo& FormatAt(FormatIndex index) {
+  return kRegistry.at(static_cast<std::size_t>(index - 1));
+}
+
+std::int32_t InputFormatCount() { return static_cast<std::int32_t>(kRegistry.size()); }
+
+std::int32_t OutputFormatCount() { return kOutputCount; }
+
+FormatIndex ExtensionToFormat(std::string_view extension, std::int32_t rowCount) {
+  std::string folded(3, ' ');
+  for (std::size_t i = 0; i < 3 && i < extension.size(); ++i) folded[i] = AsciiUpper(extension[i]);
+  const std::int32_t lastRow = std::clamp(rowCount, std::int32_t{1}, InputFormatCount());
+  for (FormatIndex row = kFirstRealFormat; row <= lastRow; ++row) {
+    if (FormatAt(row).extensionCode == folded) return row;
+  }
+  return 1;
+}
+
+std::optional<FormatIndex> FormatByBatchId(std::string_view id, std::int32_t rowCount) {
+  for (FormatIndex row = kFirstRealFormat; row <= std::min(rowCount, InputFormatCount()); ++row) {
+    if (FormatAt(row).batchId == id) return row;
+  }
+  return std::nullopt;
+}
+
+ConversionStatus ReadFormat(FormatIndex format, Session& session) {
+  const ReadFunction reader = FormatAt(format).read;
+  return reader != nullptr ? reader(session) : ConversionStatus::notAvailable;
+}
+
+ConversionStatus WriteFormat(FormatIndex format, Session& session) {
+  const WriteFunction writer = FormatAt(format).write;
+  return writer != nullptr ? writer(session) : ConversionStatus::notAvailable;
+}
+
+}  // namespace kavit

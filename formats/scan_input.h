@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "core/channel.h"
+#include "core/conversion_status.h"
+#include "core/powder_pattern.h"
+#include "core/record_format.h"
+#include "core/record_io.h"
+
+namespace kavit {
+
+struct Session;
+
+// A reader's view of its input: the records of the input channel, counted as they are taken,
+// the status of the reading, and the pattern that the reading fills, bounded by maxPoints.
+//
+// Every record read goes through here (through a layout, free-format, or whole), so the count
+// of records is always exact, also when free-format values run over several records. A failure
+// sets the status once; a conversion error names the records read before the one in which it
+// happened, which is what "ERROR READING INPUT FILE AFTER LINE n" reports.
+class ScanInput final : public RecordSource {
+ public:
+  explicit ScanInput(Session& session);
+  ScanInput(const ScanInput&) = delete;
+  ScanInput& operator=(const ScanInput&) = delete;
+
+  // The next record of the input, counted. Readers use the calls below; this is what a layout
+  // or a free-format read takes its records from.
+  IoOutcome nextRecord(std::string_view& record) override;
+
+  // Each of these takes one or more records; false once the reading has failed: the end of the
+  // file is "unexpected end", anything else a conversion error in the record being read.
+  bool read(const RecordFormat& layout, std::initializer_list<ReadItem> values);
+  bool readFree(std::initializer_list<ReadItem> values);
+  bool readLine(std::string_view& line);  // the record as it stands, valid until the next read
+  bool skipLine();
+
+  // Records taken from the input so far, the one being read included.
+  std::int64_t recordsTaken() const { return recordsTaken_; }
+  // The records read before the one being read (the last one taken), capped to fit a count.
+  std::int32_t recordsBefore() const;
+
+  // Ends the reading with a status; a conversion error is reported after recordsBefore().
+  // Always false, so that a reader can `return input.fail(...)`.
+  bool fail(ConversionStatus status);
+  // The same with a line of the format's own reckoning, for formats that count otherwise.
+  bool failAt(ConversionStatus status, std::int32_t errorLine);
+  // Ends the reading for a record read that did not succeed (see read()).
+  bool failOn(IoOutcome outcome);
+
+  ConversionStatus status() const { return status_; }
+  bool failed() const { return status_ != ConversionStatus::success; }
+
+  PowderPattern& pattern() { return pattern_; }
+  Session& session() { return session_; }
+  // The input file itself, for formats read as bytes rather than records.
+  Channel& channel();
+
+  // How many points may be stored: maxPoints, within the pattern's capacity.
+  std::int32_t room() const;
+  // Stores one intensity at a 0-based index when it lies below room(); false otherwise.
+  bool storeIntensity(std::int64_t index, float value);
+
+ private:
+  Session& session_;
+  PowderPattern& pattern_;
+  RecordSource& source_;
+  std::int64_t recordsTaken_ = 0;  // free-format values may run over any number of records
+  ConversionStatus status_ = ConversionStatus::success;
+};
+
+// The room below maxPoints of a pattern: maxPoints, within [0, capacity].
+std::int32_t PointRoom(const PowderPattern& pattern);
+
+// The points a pattern holds: pointCount, within [0, capacity].
+std::size_t PointsHeld(const PowderPattern& pattern);
+
+}  // namespace kavit
