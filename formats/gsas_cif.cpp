@@ -8,7 +8,7 @@
 #include "core/fixed_text.h"
 #include "core/record_format.h"
 #include "core/session.h"
-#include "formats/scan_range_count.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
