@@ -78,6 +78,20 @@ awk 'BEGIN {
 }' > "$inputs/random.in"
 cases+=("random.in|ascii-xy|--header-lines 1 --read-sigma")
 
+# Files at the edges of the readers' fixed-column rules (values filling their columns, counts
+# that run together), kept in bench/golden-inputs/<format id>/; a file NAME.args beside one holds
+# the answers to its reader's questions.
+for file in "$here"/golden-inputs/*/*; do
+  [ -f "$file" ] || continue
+  case $file in *.args) continue ;; esac
+  id=$(basename "$(dirname "$file")")
+  name="edge-$id-$(basename "$file").in"
+  cp "$file" "$inputs/$name"
+  answers=""
+  [ -f "$file.args" ] && answers=$(cat "$file.args")
+  cases+=("$name|$id|$answers")
+done
+
 # Stoe raw inputs are made from the counted UXD scans by the program under test.
 for n in 1 37 1000 32767; do
   "$convert" --quiet --from uxd --to stoe-raw "$inputs/uxd-counted-$n.in" "$inputs/raw-$n.in" \

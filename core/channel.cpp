@@ -221,6 +221,8 @@ IoOutcome Channel::writeBytes(std::span<const std::byte> bytes) {
   return append({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, false);
 }
 
+bool Channel::finishWriting() { return startWriting(); }
+
 bool Channel::close() {
   if (file_ == nullptr) return true;
   bool ok = flushOutput() == IoOutcome::done;

@@ -49,6 +49,9 @@ class Channel final : public RecordSource, public RecordSink {
   IoOutcome readBytes(std::span<std::byte> bytes);
   IoOutcome writeBytes(std::span<const std::byte> bytes);
 
+  // Ends a complete write: the file holds exactly what was written, and an older file's content
+  // is gone even when nothing was written. False when the file could not be emptied.
+  bool finishWriting();
   // Closes keeping the file. False when buffered output could not be written (a full device),
   // so that a failed write is never reported as a success.
   bool close();

@@ -5,6 +5,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "core/text.h"
 
 namespace kavit {
 
@@ -15,6 +16,7 @@ constexpr std::string_view kWriteError = "ERROR WRITING OUTPUT FILE";
 constexpr std::string_view kTooManyPoints = "NO. DATA EXCEEDED MAXIMUM OF ";
 constexpr std::string_view kUnexpectedEnd = "UNEXPECTED END OF FILE";
 constexpr std::string_view kNotAvailable = "THIS DATA FORMAT NOT YET AVAILABLE";
+constexpr std::string_view kNotThisFormat = "FILE NOT IN THE FORMAT CHOSEN";
 
 // maxPoints in full, without leading blanks: an I layout as wide as its digits.
 FixedText<100> TooManyPointsMessage(std::int32_t maxPoints) {
@@ -26,7 +28,8 @@ FixedText<100> TooManyPointsMessage(std::int32_t maxPoints) {
 }  // namespace
 
 FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
-                                  const PowderPattern& pattern) {
+                                  const PowderPattern& pattern, std::string_view formatName,
+                                  std::string_view refusal) {
   FixedText<100> message;
   switch (status) {
     case ConversionStatus::success:
@@ -48,6 +51,14 @@ FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
     case ConversionStatus::notAvailable:
       message.assign(kNotAvailable);
       break;
+    case ConversionStatus::notThisFormat: {
+      std::string text(kNotThisFormat);
+      if (!formatName.empty()) text += " (" + std::string(formatName) + ")";
+      if (!refusal.empty()) text += ": " + std::string(refusal);
+      for (char& c : text) c = AsciiUpper(c);
+      message.assign(text);
+      break;
+    }
   }
   return message;
 }
@@ -81,10 +92,14 @@ void ConversionDriver::convert() {
   pattern.inputFormat = dialogs_.inputListSelection();
   if (pattern.inputFormat < kFirstRealFormat || pattern.inputFormat > FormatCount()) return;
 
+  session_.refusal.clear();
+  session_.readingNotes.clear();
   const ConversionStatus readStatus = read(pattern.inputFormat);
   session_.inputChannel.close();
   if (readStatus != ConversionStatus::success) {
-    statusMessage_ = BuildStatusMessage(readStatus, Direction::reading, pattern);
+    statusMessage_ = BuildStatusMessage(readStatus, Direction::reading, pattern,
+                                        formats_[static_cast<std::size_t>(pattern.inputFormat - 1)].name,
+                                        session_.refusal);
     dialogs_.showFailure(statusMessage_.view());
     dialogs_.resetMainDialog();
     return;
@@ -100,6 +115,9 @@ void ConversionDriver::convert() {
   }
 
   ConversionStatus writeStatus = write(pattern.outputFormat);
+  if (writeStatus == ConversionStatus::success && !session_.outputChannel.finishWriting()) {
+    writeStatus = ConversionStatus::conversionError;
+  }
   // Output still buffered when the writer returned can fail to reach the disk (a full device):
   // that is a failed write, never a success.
   if (!session_.outputChannel.close() && writeStatus == ConversionStatus::success) {

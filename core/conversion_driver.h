@@ -27,9 +27,11 @@ class DriverDialogs {
 // Which half of a conversion a status comes from: a conversion error reads differently.
 enum class Direction { reading, writing };
 
-// The failure message of a status, as the driver shows it: 100 characters, blank-padded.
+// The failure message of a status, as the driver shows it: 100 characters, blank-padded. A file
+// of another format names the format chosen and, when the reader could tell, why.
 FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
-                                  const PowderPattern& pattern);
+                                  const PowderPattern& pattern, std::string_view formatName = {},
+                                  std::string_view refusal = {});
 
 // When any of the first pointCount intensities lies below 0.001, adds 0.001 to all of them once,
 // so that programs which take logarithms or weights of the counts never meet a zero.

@@ -11,6 +11,7 @@ enum class ConversionStatus : std::int32_t {
   tooManyPoints = 3,    // more points than maxPoints
   unexpectedEnd = 4,    // the file ended before the data were complete
   notAvailable = 5,     // the codec cannot handle this file or mode
+  notThisFormat = 6,    // the file is of another format (or another layout) than the one chosen
 };
 
 }  // namespace kavit

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/channel.h"
 #include "core/clock.h"
 #include "core/codec_questions.h"
@@ -22,6 +25,12 @@ struct Session {
   Channel outputChannel;
   CodecQuestions& questions;
   const Clock& clock;
+
+  // What the last reading had to say beyond its status: why a file is not in the format chosen
+  // (upper case, as the messages are), and what it had to assume to read the file (the first
+  // of several scans taken, say). Each reading starts them afresh.
+  std::string refusal;
+  std::vector<std::string> readingNotes;
 };
 
 }  // namespace kavit

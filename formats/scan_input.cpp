@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include <charconv>
+#include <string>
+
 #include "core/session.h"
+#include "core/text.h"
 
 namespace kavit {
 
@@ -14,7 +18,11 @@ ConversionStatus PointsInRange(float start, float end, float step, std::int32_t 
   const double points =
       (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step) + 1.0;
   if (!std::isfinite(points)) return ConversionStatus::conversionError;
-  const double whole = std::trunc(points);
+  // Single precision can put the quotient a hair below a whole number (an end of 167.95 with
+  // a step of 0.05): a quotient within a thousandth of a whole number is that number.
+  constexpr double kNearWhole = 0.001;
+  const double nearest = std::round(points);
+  const double whole = std::fabs(points - nearest) <= kNearWhole ? nearest : std::trunc(points);
   const std::int32_t limit = std::min(maxPoints, PowderPattern::kCapacity);
   if (whole > static_cast<double>(limit)) return ConversionStatus::tooManyPoints;
   if (whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
@@ -22,6 +30,90 @@ ConversionStatus PointsInRange(float start, float end, float step, std::int32_t 
   }
   count = static_cast<std::int32_t>(whole);
   return ConversionStatus::success;
+}
+
+namespace {
+
+bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
+
+}  // namespace
+
+std::optional<double> NumberIn(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t last = text.find_last_not_of(" \t");
+  std::string token(text.substr(first, last - first + 1));
+  if (token.size() > 64) return std::nullopt;  // no number of a scan is written this long
+  for (char& c : token) {
+    if (c == 'd' || c == 'D') c = 'E';
+    if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+      return std::nullopt;  // no "inf", "nan" or hexadecimal forms
+    }
+  }
+  const char* begin = token.data();
+  if (*begin == '+') ++begin;  // from_chars takes no plus sign
+  double value = 0;
+  const auto [end, error] = std::from_chars(begin, token.data() + token.size(), value);
+  if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> WholeNumberIn(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t last = text.find_last_not_of(" \t");
+  std::string_view token = text.substr(first, last - first + 1);
+  if (token.front() == '+') token.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+  return value;
+}
+
+bool NumbersInLine(std::string_view line, std::vector<double>& values) {
+  values.clear();
+  std::size_t at = 0;
+  while (true) {
+    while (at < line.size() && IsSeparator(line[at])) ++at;
+    if (at == line.size()) return true;
+    const auto stop =
+        std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), IsSeparator);
+    const auto end = static_cast<std::size_t>(stop - line.begin());
+    const std::optional<double> value = NumberIn(line.substr(at, end - at));
+    if (!value) return false;
+    values.push_back(*value);
+    at = end;
+  }
+}
+
+std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_view key,
+                                             char separator) {
+  std::vector<std::string_view> fields;
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos || line.substr(start, key.size()) != key) return fields;
+  std::string_view rest = line.substr(start + key.size());
+  const std::size_t first = rest.find_first_not_of(" \t");
+  if (first == std::string_view::npos || rest[first] != separator) return fields;
+  rest.remove_prefix(first + 1);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(separator), rest.size());
+    std::string_view field = rest.substr(0, end);
+    const std::size_t from = field.find_first_not_of(" \t");
+    field = from == std::string_view::npos
+                ? std::string_view()
+                : field.substr(from, field.find_last_not_of(" \t") - from + 1);
+    fields.push_back(field);
+    if (end == rest.size()) break;
+    rest.remove_prefix(end + 1);
+  }
+  return fields;
+}
+
+std::optional<float> AsFloat(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<float>(value);
 }
 
 std::int32_t PointRoom(const PowderPattern& pattern) {
@@ -67,6 +159,14 @@ bool ScanInput::failAt(ConversionStatus status, std::int32_t errorLine) {
   if (status == ConversionStatus::conversionError) pattern_.errorLine = errorLine;
   return false;
 }
+
+bool ScanInput::refuse(std::string_view reason) {
+  session_.refusal.assign(reason);
+  status_ = ConversionStatus::notThisFormat;
+  return false;
+}
+
+void ScanInput::note(std::string_view text) { session_.readingNotes.emplace_back(text); }
 
 bool ScanInput::failOn(IoOutcome outcome) {
   switch (outcome) {

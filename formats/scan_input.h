@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/channel.h"
 #include "core/conversion_status.h"
@@ -51,6 +53,11 @@ class ScanInput final : public RecordSource {
   bool failAt(ConversionStatus status, std::int32_t errorLine);
   // Ends the reading for a record read that did not succeed (see read()).
   bool failOn(IoOutcome outcome);
+  // Ends the reading of a file that its signature or header shows to be of another format, or
+  // of a layout of this format that is not read; the reason is said in the message.
+  bool refuse(std::string_view reason);
+  // Says what the reading had to assume (the first of several ranges taken, say).
+  void note(std::string_view text);
 
   ConversionStatus status() const { return status_; }
   bool failed() const { return status_ != ConversionStatus::success; }
@@ -74,8 +81,9 @@ class ScanInput final : public RecordSource {
 };
 
 // The number of points of a scan that a file describes only by its 2-theta range and step:
-// (end - start) / step + 1, worked out in double precision from the single-precision fields
-// and truncated toward zero. An end below the start gives a count of 0 or less, which is kept.
+// (end - start) / step + 1, worked out in double precision from the single-precision fields;
+// the nearest whole number when the quotient lies within a thousandth of it, else truncated
+// toward zero. An end below the start gives a count of 0 or less, which is kept.
 //
 // The count is converted to an integer only when it is finite and in range:
 // - success: `count` holds the count;
@@ -90,6 +98,28 @@ ConversionStatus PointsInRange(float start, float end, float step, std::int32_t 
 // when a file names a copper tube or only its K-alpha1 line.
 inline constexpr float kCopperAlpha2 = 1.54434F;
 inline constexpr float kCopperAlpha2Ratio = 0.5F;
+
+// ---- tolerant reading: numbers wherever a writer put them --------------------------------------
+
+// The numbers of a line separated by blanks, tabs or commas, of any width, in `values`; false
+// (values then undefined) when a field is not a number. Numbers are read as the numeric fields
+// are (a decimal point optional, an exponent with E or D), but never with implied decimals.
+bool NumbersInLine(std::string_view line, std::vector<double>& values);
+
+// One number standing alone in a text (blanks around it allowed).
+std::optional<double> NumberIn(std::string_view text);
+
+// A whole number standing alone in a text, however many digits it has; nothing when the text
+// holds anything else or the number does not fit.
+std::optional<std::int64_t> WholeNumberIn(std::string_view text);
+
+// The fields after `key` in a line "key<sep> field<sep> field<sep>...": each field without the
+// blanks around it; empty when the line does not start with the key (blanks before it allowed).
+std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_view key,
+                                             char separator);
+
+// A double that a pattern's single-precision field can hold (finite, within float's range).
+std::optional<float> AsFloat(double value);
 
 // The room below maxPoints of a pattern: maxPoints, within [0, capacity].
 std::int32_t PointRoom(const PowderPattern& pattern);

@@ -118,6 +118,7 @@ bool IsReadStatus(ConversionStatus status) {
     case ConversionStatus::tooManyPoints:
     case ConversionStatus::unexpectedEnd:
     case ConversionStatus::notAvailable:
+    case ConversionStatus::notThisFormat:
       return true;
   }
   return false;

@@ -45,6 +45,24 @@ TEST(StatusMessage, IsBuiltExactlyIntoOneHundredCharacters) {
   }
 }
 
+TEST(StatusMessage, AFileOfAnotherFormatNamesTheFormatChosenAndWhy) {
+  const PowderPattern pattern;
+  EXPECT_EQ(BuildStatusMessage(ConversionStatus::notThisFormat, Direction::reading, pattern,
+                               "Stoe raw", "no RAW_ signature")
+                .trimmed(),
+            "FILE NOT IN THE FORMAT CHOSEN (STOE RAW): NO RAW_ SIGNATURE");
+  EXPECT_EQ(BuildStatusMessage(ConversionStatus::notThisFormat, Direction::reading, pattern,
+                               "GSAS cw data", "")
+                .trimmed(),
+            "FILE NOT IN THE FORMAT CHOSEN (GSAS CW DATA)");
+  // A reason too long for the message is cut at its 100 characters.
+  EXPECT_EQ(BuildStatusMessage(ConversionStatus::notThisFormat, Direction::reading, pattern, "DBW",
+                               std::string(200, 'x'))
+                .view()
+                .size(),
+            100U);
+}
+
 TEST(IntensityFloor, AddsOneThousandthToAllOnlyWhenSomeIntensityIsBelowIt) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -159,6 +177,26 @@ TEST_F(DriverFixture, AFormatWithoutAWriterIsReportedAfterTheParameters) {
   driver.convert();
   EXPECT_EQ(dialogs.events,
             (std::vector<std::string>{"parameters", "failure:THIS DATA FORMAT NOT YET AVAILABLE", "reset"}));
+}
+
+TEST_F(DriverFixture, ASuccessfulWriteOfNothingLeavesNothingOfAnOlderFile) {
+  WriteFile(dir.file("out.dat"), "an older file's content\r\n");
+  open(CrLf({"_START=10.000", "_STEPSIZE=0.02", "_COUNTS"}), "out.dat");  // a scan of no points
+  t.toolkit.setPlayer(ascii_output_dialog::kTemplate, [](MemoryUser& user) {
+    user.tick(ascii_output_dialog::kWriteTitle, false);  // no title line: nothing to write
+  });
+  dialogs.output = 2;  // Ascii x-y
+  driver.convert();
+  EXPECT_EQ(dialogs.events, (std::vector<std::string>{"parameters", "success", "reset"}));
+  EXPECT_EQ(ReadFile(dir.file("out.dat")), "");
+}
+
+TEST_F(DriverFixture, AFailedWriteLeavesAnOlderFileAsItWas) {
+  WriteFile(dir.file("out.ard"), "an older file's content\r\n");
+  open(kUxdWithZero, "out.ard");
+  dialogs.output = 6;  // Scintag ard: no writer
+  driver.convert();
+  EXPECT_EQ(ReadFile(dir.file("out.ard")), "an older file's content\r\n");
 }
 
 TEST_F(DriverFixture, OutputThatCannotReachTheDiskIsAWriteError) {

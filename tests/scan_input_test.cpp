@@ -1,0 +1,124 @@
+#include "formats/scan_input.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace kavit {
+namespace {
+
+TEST(TolerantReading, NumbersOfALineWhateverSeparatesThem) {
+  struct Case {
+    std::string line;
+    bool numbers;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases{
+      {"      2782      2696      2836", true, {2782, 2696, 2836}},
+      {"7.000\t3690\t60.7", true, {7.0, 3690, 60.7}},
+      {" 7.315, -0.023 ,0.5", true, {7.315, -0.023, 0.5}},
+      {"  492.  1.5D2 -2.5e-1 +4", true, {492, 150, -0.25, 4}},
+      {"", true, {}},
+      {" \t , ", true, {}},
+      {"12 abc 13", false, {}},
+      {"1.2.3", false, {}},
+      {"inf 1", false, {}},
+      {"0x10", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values{99.0};
+    EXPECT_EQ(NumbersInLine(c.line, values), c.numbers) << c.line;
+    if (c.numbers) {
+      EXPECT_EQ(values, c.values) << c.line;
+    }
+  }
+}
+
+TEST(TolerantReading, WholeNumbersOfAnyWidth) {
+  EXPECT_EQ(WholeNumberIn(" 100000 "), 100000);
+  EXPECT_EQ(WholeNumberIn("+7"), 7);
+  EXPECT_EQ(WholeNumberIn("-12"), -12);
+  EXPECT_EQ(WholeNumberIn("9223372036854775808"), std::nullopt);  // past 64 bits
+  EXPECT_EQ(WholeNumberIn("12.5"), std::nullopt);
+  EXPECT_EQ(WholeNumberIn("1 2"), std::nullopt);
+  EXPECT_EQ(WholeNumberIn("   "), std::nullopt);
+}
+
+TEST(TolerantReading, FieldsAfterAKey) {
+  using Fields = std::vector<std::string_view>;
+  EXPECT_EQ(FieldsAfterKey("DataAngleRange,   5.02626,  79.97391,/", "DataAngleRange", ','),
+            (Fields{"5.02626", "79.97391", "/"}));
+  EXPECT_EQ(FieldsAfterKey("  ScanStepSize ,0.05252112726,/", "ScanStepSize", ','),
+            (Fields{"0.05252112726", "/"}));
+  EXPECT_EQ(FieldsAfterKey("ScanStepSizes,1,/", "ScanStepSize", ','), Fields{});
+  EXPECT_EQ(FieldsAfterKey("Other,ScanStepSize,1", "ScanStepSize", ','), Fields{});
+}
+
+TEST(TolerantReading, FloatsOnlyWithinSinglePrecision) {
+  EXPECT_EQ(AsFloat(1.5), 1.5F);
+  EXPECT_EQ(AsFloat(1e39), std::nullopt);
+  EXPECT_EQ(AsFloat(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+}
+
+TEST(ScanInputCursor, CountsRecordsAndNamesTheOneBeforeAFailure) {
+  test::TempDir dir;
+  test::TestSession t;
+  test::WriteFile(dir.file("in"), test::CrLf({"1 2", "3 x", "5 6"}));
+  ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in")));
+  t.pattern().maxPoints = 2;
+  ScanInput input(*t.session);
+  std::int32_t a = 0, b = 0;
+  EXPECT_TRUE(input.readFree({a, b}));
+  EXPECT_FALSE(input.readFree({a, b}));  // "x" is no number: the error is in the second line
+  EXPECT_EQ(input.status(), ConversionStatus::conversionError);
+  EXPECT_EQ(t.pattern().errorLine, 1);
+  EXPECT_TRUE(input.storeIntensity(1, 7.0F));
+  EXPECT_FALSE(input.storeIntensity(2, 7.0F));  // past maxPoints
+  EXPECT_EQ(t.pattern().intensities[1], 7.0F);
+}
+
+TEST(ScanInputCursor, ARefusalSaysWhy) {
+  test::TestSession t;
+  ScanInput input(*t.session);
+  EXPECT_FALSE(input.refuse("no RAW_ signature"));
+  EXPECT_EQ(input.status(), ConversionStatus::notThisFormat);
+  EXPECT_EQ(t.session->refusal, "no RAW_ signature");
+}
+
+}  // namespace
+}  // namespace kavit
+
+namespace kavit {
+namespace {
+
+TEST(PointsInRange, NearestWholeNumberWithinAThousandthElseTruncated) {
+  struct Case {
+    float start, end, step;
+    std::int32_t maxPoints;
+    ConversionStatus status;
+    std::int32_t count;
+  };
+  const std::vector<Case> cases{
+      {3.0F, 167.95F, 0.05F, 100000, ConversionStatus::success, 3300},  // a hair below 3300
+      {10.0F, 80.0F, 0.05F, 100000, ConversionStatus::success, 1401},
+      {10.0F, 10.2F, 0.02F, 100000, ConversionStatus::success, 11},
+      {10.0F, 10.05F, 0.02F, 100000, ConversionStatus::success, 3},     // 3.5: truncated
+      {10.0F, 10.0199F, 0.02F, 100000, ConversionStatus::success, 1},   // 1.995: truncated
+      {10.0F, 9.0F, 0.5F, 100000, ConversionStatus::success, -1},       // kept as it is
+      {10.0F, 80.0F, 0.0F, 100000, ConversionStatus::conversionError, 7},
+      {0.0F, 1.0F, 1e-30F, 100000, ConversionStatus::tooManyPoints, 7},
+      {10.0F, 80.0F, 0.05F, 1400, ConversionStatus::tooManyPoints, 7},
+  };
+  for (const Case& c : cases) {
+    std::int32_t count = 7;
+    EXPECT_EQ(PointsInRange(c.start, c.end, c.step, c.maxPoints, count), c.status) << c.end;
+    EXPECT_EQ(count, c.count) << c.end;
+  }
+}
+
+}  // namespace
+}  // namespace kavit
