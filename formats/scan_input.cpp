@@ -8,20 +8,40 @@
 
 namespace kavit {
 
-ConversionStatus PointsInRange(float start, float end, float step, std::int32_t maxPoints,
-                               std::int32_t& count) {
-  if (step == 0.0F) return ConversionStatus::conversionError;  // never divide by zero
+namespace {
+
+// (end - start) / step + 1 truncated toward zero; nothing for a zero step or a quotient that is
+// not a finite number.
+std::optional<double> WholePointsInRange(float start, float end, float step) {
+  if (step == 0.0F) return std::nullopt;  // never divide by zero
   const double points =
       (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step) + 1.0;
-  if (!std::isfinite(points)) return ConversionStatus::conversionError;
-  const double whole = std::trunc(points);
+  if (!std::isfinite(points)) return std::nullopt;
+  return std::trunc(points);
+}
+
+}  // namespace
+
+ConversionStatus PointsInRange(float start, float end, float step, std::int32_t maxPoints,
+                               std::int32_t& count) {
+  const std::optional<double> whole = WholePointsInRange(start, end, step);
+  if (!whole) return ConversionStatus::conversionError;
   const std::int32_t limit = std::min(maxPoints, PowderPattern::kCapacity);
-  if (whole > static_cast<double>(limit)) return ConversionStatus::tooManyPoints;
-  if (whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+  if (*whole > static_cast<double>(limit)) return ConversionStatus::tooManyPoints;
+  if (*whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
     return ConversionStatus::conversionError;
   }
-  count = static_cast<std::int32_t>(whole);
+  count = static_cast<std::int32_t>(*whole);
   return ConversionStatus::success;
+}
+
+std::optional<std::int32_t> UnlimitedPointsInRange(float start, float end, float step) {
+  const std::optional<double> whole = WholePointsInRange(start, end, step);
+  if (!whole || *whole > static_cast<double>(std::numeric_limits<std::int32_t>::max()) ||
+      *whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(*whole);
 }
 
 std::int32_t PointRoom(const PowderPattern& pattern) {
