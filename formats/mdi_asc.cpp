@@ -1,13 +1,12 @@
 #include "formats/mdi_asc.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -42,10 +41,8 @@ constexpr std::array<RangeKey, 3> kRangeKeys{{
     {"XINC", &PowderPattern::twoThetaStep},
 }};
 
-// A copper tube's alpha1 and alpha2 lines and their intensity ratio.
+// A copper tube's alpha1 line as this format takes it.
 constexpr float kCopperAlpha1 = 1.5405F;
-constexpr float kCopperAlpha2 = 1.54434F;
-constexpr float kCopperRatio = 0.5F;
 
 // Every layout of the codec, parsed once.
 struct AscLayouts {
@@ -65,39 +62,21 @@ bool Holds(std::string_view line, std::string_view key) {
 
 class AscReader {
  public:
-  AscReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern),
-        in_(session.inputChannel),
-        status_(status),
-        capacity_(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity)) {}
+  explicit AscReader(Session& session) : input_(session), pattern_(input_.pattern()) {}
 
-  void read() {
-    if (!readHeader()) return;
-    if (pattern_.pointCount > capacity_) {
-      fail(ConversionStatus::tooManyPoints);
-      return;
-    }
-    readCounts();
+  ConversionStatus read() {
+    if (readHeader() && countFits()) readCounts();
+    return input_.status();
   }
 
  private:
-  bool fail(ConversionStatus status) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) {
-      pattern_.errorLine = static_cast<std::int32_t>(
-          std::min<std::int64_t>(lineNumber_ - 1, std::numeric_limits<std::int32_t>::max()));
-    }
-    return false;
+  // A point count above maxPoints is refused before any data line is read.
+  bool countFits() {
+    return pattern_.pointCount <= input_.room() || input_.fail(ConversionStatus::tooManyPoints);
   }
 
-  // Reads the next line into text_; lineNumber_ is then its number in the file.
-  bool nextLine() {
-    ++lineNumber_;
-    const IoOutcome outcome = Layouts().line.read(in_, {text_});
-    if (outcome == IoOutcome::done) return true;
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError);
-  }
+  // Reads the next line into text_.
+  bool nextLine() { return input_.read(Layouts().line, {text_}); }
 
   bool readHeader() {
     while (true) {
@@ -109,7 +88,7 @@ class AscReader {
       }
       if (Holds(line, kTubeKey)) {
         if (Holds(line, kCopperTube)) {
-          setWavelengths(kCopperAlpha1, kCopperAlpha2, kCopperRatio);
+          setWavelengths(kCopperAlpha1, kCopperAlpha2, kCopperAlpha2Ratio);
           continue;
         }
         setWavelengths(0.0F, 0.0F, 0.0F);  // another tube; the line may still carry values
@@ -147,7 +126,7 @@ class AscReader {
   bool readValue(std::string_view line, const ReadItem& target) {
     MemoryRecordSource columns(line.substr(kValueStart, kValueWidth));
     if (FreeFormatRead(columns, {target}) != IoOutcome::done) {
-      return fail(ConversionStatus::conversionError);
+      return input_.fail(ConversionStatus::conversionError);
     }
     return true;
   }
@@ -157,32 +136,24 @@ class AscReader {
   bool readCounts() {
     for (std::int32_t i = 0;;) {
       if (!nextLine()) return false;
-      if (Holds(text_.view(), kDataEnd)) return fail(ConversionStatus::unexpectedEnd);
+      if (Holds(text_.view(), kDataEnd)) return input_.fail(ConversionStatus::unexpectedEnd);
       std::int32_t count = 0;
       if (Layouts().countLine.readText(text_.view(), {count}) != IoOutcome::done) {
-        return fail(ConversionStatus::conversionError);
+        return input_.fail(ConversionStatus::conversionError);
       }
-      if (i < capacity_)
-        pattern_.intensities[static_cast<std::size_t>(i)] = static_cast<float>(count);
+      input_.storeIntensity(i, static_cast<float>(count));
       ++i;
       if (i >= pattern_.pointCount) return true;
     }
   }
 
+  ScanInput input_;
   PowderPattern& pattern_;
-  Channel& in_;
-  ConversionStatus& status_;
-  const std::int32_t capacity_;
-  FixedText<60> text_;           // the line just read
-  std::int64_t lineNumber_ = 0;  // a header may run over any number of lines
+  FixedText<60> text_;  // the line just read
 };
 
 }  // namespace
 
-ConversionStatus ReadMdiAsc(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  AscReader(session, status).read();
-  return status;
-}
+ConversionStatus ReadMdiAsc(Session& session) { return AscReader(session).read(); }
 
 }  // namespace kavit

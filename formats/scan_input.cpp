@@ -12,23 +12,34 @@
 
 namespace kavit {
 
-ConversionStatus PointsInRange(float start, float end, float step, std::int32_t maxPoints,
-                               std::int32_t& count) {
-  if (step == 0.0F) return ConversionStatus::conversionError;  // never divide by zero
+namespace {
+
+// (end - start) / step + 1 truncated toward zero; nothing for a zero step or a quotient that is
+// not a finite number.
+std::optional<double> WholePointsInRange(float start, float end, float step) {
+  if (step == 0.0F) return std::nullopt;  // never divide by zero
   const double points =
       (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step) + 1.0;
-  if (!std::isfinite(points)) return ConversionStatus::conversionError;
+  if (!std::isfinite(points)) return std::nullopt;
   // Single precision can put the quotient a hair below a whole number (an end of 167.95 with
   // a step of 0.05): a quotient within a thousandth of a whole number is that number.
   constexpr double kNearWhole = 0.001;
   const double nearest = std::round(points);
-  const double whole = std::fabs(points - nearest) <= kNearWhole ? nearest : std::trunc(points);
+  return std::fabs(points - nearest) <= kNearWhole ? nearest : std::trunc(points);
+}
+
+}  // namespace
+
+ConversionStatus PointsInRange(float start, float end, float step, std::int32_t maxPoints,
+                               std::int32_t& count) {
+  const std::optional<double> whole = WholePointsInRange(start, end, step);
+  if (!whole) return ConversionStatus::conversionError;
   const std::int32_t limit = std::min(maxPoints, PowderPattern::kCapacity);
-  if (whole > static_cast<double>(limit)) return ConversionStatus::tooManyPoints;
-  if (whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+  if (*whole > static_cast<double>(limit)) return ConversionStatus::tooManyPoints;
+  if (*whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
     return ConversionStatus::conversionError;
   }
-  count = static_cast<std::int32_t>(whole);
+  count = static_cast<std::int32_t>(*whole);
   return ConversionStatus::success;
 }
 
@@ -114,6 +125,15 @@ std::optional<float> AsFloat(double value) {
     return std::nullopt;
   }
   return static_cast<float>(value);
+}
+
+std::optional<std::int32_t> UnlimitedPointsInRange(float start, float end, float step) {
+  const std::optional<double> whole = WholePointsInRange(start, end, step);
+  if (!whole || *whole > static_cast<double>(std::numeric_limits<std::int32_t>::max()) ||
+      *whole < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(*whole);
 }
 
 std::int32_t PointRoom(const PowderPattern& pattern) {

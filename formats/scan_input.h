@@ -94,6 +94,11 @@ class ScanInput final : public RecordSource {
 ConversionStatus PointsInRange(float start, float end, float step, std::int32_t maxPoints,
                                std::int32_t& count);
 
+// The count PointsInRange works out, before maxPoints limits it: for a format that keeps the
+// count of a scan too long to store. Nothing when the range describes no scan or when no 32-bit
+// integer holds the count.
+std::optional<std::int32_t> UnlimitedPointsInRange(float start, float end, float step);
+
 // A copper tube's K-alpha2 line and its intensity relative to K-alpha1, which readers fill in
 // when a file names a copper tube or only its K-alpha1 line.
 inline constexpr float kCopperAlpha2 = 1.54434F;

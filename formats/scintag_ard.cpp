@@ -5,19 +5,20 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
 namespace {
 
-// Records of the file, in order.
+// Records of the file, in order; a record between them that holds nothing used is skipped.
 constexpr std::string_view kTitleRecord = "(A30)";
 constexpr std::string_view kScanRecord = "(3F12.7, F12.8, 12X, F12.8)";
-constexpr std::string_view kIgnoredRecord = "(1X)";
 constexpr std::string_view kDateRecord = "(3I4)";
 constexpr std::string_view kTimeRecord = "(3I4)";
 constexpr std::string_view kPointRecord = "(10X, 2F8.0)";
@@ -32,14 +33,13 @@ constexpr std::size_t kTimeInTitle = 44;
 // First columns (0-based) of the three two-digit date fields, where a blank becomes a zero.
 constexpr std::array<std::size_t, 3> kDateFieldStarts{6, 9, 12};
 
-// The scan record is the file's second line: a read error found in it reports line 1.
+// The scan record is the file's second line: a range in it that describes no scan is reported
+// after line 1, however many records have been read since.
 constexpr std::int32_t kScanLine = 2;
 
 // A copper tube: its alpha2 line and the intensity ratio go with an alpha1 near 1.5406.
 constexpr float kCopperAlpha1 = 1.5406F;
 constexpr float kCopperTolerance = 0.01F;
-constexpr float kCopperAlpha2 = 1.54434F;
-constexpr float kCopperRatio = 0.5F;
 
 constexpr double kSecondsPerMinute = 60.0;
 
@@ -47,7 +47,6 @@ constexpr double kSecondsPerMinute = 60.0;
 struct ArdLayouts {
   RecordFormat titleRecord{kTitleRecord};
   RecordFormat scanRecord{kScanRecord};
-  RecordFormat ignoredRecord{kIgnoredRecord};
   RecordFormat dateRecord{kDateRecord};
   RecordFormat timeRecord{kTimeRecord};
   RecordFormat pointRecord{kPointRecord};
@@ -62,50 +61,31 @@ const ArdLayouts& Layouts() {
 
 class ArdReader {
  public:
-  ArdReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern),
-        in_(session.inputChannel),
-        status_(status),
-        capacity_(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity)) {}
+  explicit ArdReader(Session& session) : input_(session), pattern_(input_.pattern()) {}
 
-  void read() {
+  ConversionStatus read() {
     const ArdLayouts& layouts = Layouts();
-    if (!readRecord(layouts.titleRecord, {pattern_.title})) return;
-    if (!readRecord(layouts.scanRecord,
-                    {pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
-                     pattern_.countTime, pattern_.wavelength1})) {
-      return;
+    if (!input_.read(layouts.titleRecord, {pattern_.title})) return input_.status();
+    if (!input_.read(layouts.scanRecord,
+                     {pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
+                      pattern_.countTime, pattern_.wavelength1})) {
+      return input_.status();
     }
     if (std::fabs(pattern_.wavelength1 - kCopperAlpha1) < kCopperTolerance) {
       pattern_.wavelength2 = kCopperAlpha2;
-      pattern_.intensityRatio = kCopperRatio;
+      pattern_.intensityRatio = kCopperAlpha2Ratio;
     }
-    if (!readRecord(layouts.ignoredRecord, {})) return;
-    if (!readDate() || !readTime()) return;
-    if (!readRecord(layouts.ignoredRecord, {}) || !readRecord(layouts.ignoredRecord, {})) return;
-    if (!countPoints()) return;
-    readPoints();
+    if (input_.skipLine() && readDate() && readTime() && input_.skipLine() && input_.skipLine() &&
+        countPoints()) {
+      readPoints();
+    }
+    return input_.status();
   }
 
  private:
-  bool fail(ConversionStatus status) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = line_ - 1;
-    return false;
-  }
-
-  // Reads the next record; line_ is then the number of that record.
-  bool readRecord(const RecordFormat& layout, std::initializer_list<ReadItem> values) {
-    ++line_;
-    const IoOutcome outcome = layout.read(in_, values);
-    if (outcome == IoOutcome::done) return true;
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError);
-  }
-
   // The three date numbers in the order the instrument wrote them, each shown with two digits.
   bool readDate() {
-    if (!readRecord(Layouts().dateRecord, {numbers_[0], numbers_[1], numbers_[2]})) return false;
+    if (!input_.read(Layouts().dateRecord, {numbers_[0], numbers_[1], numbers_[2]})) return false;
     FixedText<60> text;
     Layouts().dateText.writeText(text.span(), {numbers_[0], numbers_[1], numbers_[2]});
     for (const std::size_t column : kDateFieldStarts) {
@@ -117,40 +97,33 @@ class ArdReader {
 
   // Hour and minute; the third number of the record is not used.
   bool readTime() {
-    if (!readRecord(Layouts().timeRecord, {numbers_[0], numbers_[1], numbers_[2]})) return false;
+    if (!input_.read(Layouts().timeRecord, {numbers_[0], numbers_[1], numbers_[2]})) return false;
     FixedText<60> text;
     Layouts().timeText.writeText(text.span(), {numbers_[0], numbers_[1]});
     std::copy_n(text.view().begin(), kTimeLength, pattern_.title.span().begin() + kTimeInTitle);
     return true;
   }
 
-  // The count follows from the range and the step, truncated toward zero: a quotient just
-  // below a whole number gives one point fewer. An end below the start gives a count below 1,
-  // which is kept. A zero step gives no count at all and is reported as a fault of the scan
-  // record; a count that no 32-bit integer holds is never converted.
+  // The count follows from the range and the step. A range that describes no scan is a fault of
+  // the scan record. A scan too long to store still leaves its count in the pattern when a
+  // 32-bit integer holds it.
   bool countPoints() {
-    const auto unusableScan = [this] {
-      pattern_.errorLine = kScanLine - 1;
-      status_ = ConversionStatus::conversionError;
-      return false;
-    };
-    if (pattern_.twoThetaStep == 0.0F) return unusableScan();
-    const double quotient =
-        (static_cast<double>(pattern_.twoThetaEnd) - static_cast<double>(pattern_.twoThetaStart)) /
-            static_cast<double>(pattern_.twoThetaStep) +
-        1.0;
-    if (!std::isfinite(quotient)) return unusableScan();
-    const double count = std::trunc(quotient);
-    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
-    constexpr double kSmallest = std::numeric_limits<std::int32_t>::min();
-    if (count > static_cast<double>(capacity_)) {
-      // The pattern keeps the computed count when it can hold it.
-      if (count <= kLargest) pattern_.pointCount = static_cast<std::int32_t>(count);
-      return fail(ConversionStatus::tooManyPoints);
+    const ConversionStatus counted =
+        PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
+                      input_.room(), pattern_.pointCount);
+    switch (counted) {
+      case ConversionStatus::success:
+        return true;
+      case ConversionStatus::tooManyPoints:
+        if (const std::optional<std::int32_t> count = UnlimitedPointsInRange(
+                pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep)) {
+          pattern_.pointCount = *count;
+        }
+        return input_.fail(counted);
+      default:
+        // Reported after the line before the scan record, not after the records read since.
+        return input_.failAt(counted, kScanLine - 1);
     }
-    if (count < kSmallest) return unusableScan();
-    pattern_.pointCount = static_cast<std::int32_t>(count);
-    return true;
   }
 
   // The file holds rates per minute; the pattern holds counts per step. The test follows the
@@ -159,17 +132,13 @@ class ArdReader {
     for (std::int32_t i = 0;; ++i) {
       float rate = 0;
       float rateSigma = 0;
-      if (!readRecord(Layouts().pointRecord, {rate, rateSigma})) return false;
+      if (!input_.read(Layouts().pointRecord, {rate, rateSigma})) return false;
       float intensity = 0;
       float sigma = 0;
       if (!perStep(rate, intensity) || !perStep(rateSigma, sigma)) {
-        return fail(ConversionStatus::conversionError);
+        return input_.fail(ConversionStatus::conversionError);
       }
-      if (i < capacity_) {
-        const auto at = static_cast<std::size_t>(i);
-        pattern_.intensities[at] = intensity;
-        pattern_.sigmas[at] = sigma;
-      }
+      if (input_.storeIntensity(i, intensity)) pattern_.sigmas[static_cast<std::size_t>(i)] = sigma;
       if (i + 1 >= pattern_.pointCount) return true;
     }
   }
@@ -184,20 +153,13 @@ class ArdReader {
     return true;
   }
 
+  ScanInput input_;
   PowderPattern& pattern_;
-  Channel& in_;
-  ConversionStatus& status_;
-  const std::int32_t capacity_;
-  std::int32_t line_ = 0;
   std::array<std::int32_t, 3> numbers_{};  // the three numbers of the date or time record
 };
 
 }  // namespace
 
-ConversionStatus ReadScintagArd(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  ArdReader(session, status).read();
-  return status;
-}
+ConversionStatus ReadScintagArd(Session& session) { return ArdReader(session).read(); }
 
 }  // namespace kavit

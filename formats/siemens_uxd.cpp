@@ -8,6 +8,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -22,7 +23,13 @@ constexpr std::string_view kScanLines =
     "'_COUNTS')";
 constexpr std::string_view kCountsLine = "(8F8.0)";
 
-// Reading.
+// Reading: each header value after its key, then the counts.
+constexpr std::string_view kStepSizeValue = "(F8.5)";
+constexpr std::string_view kStartValue = "(F8.3)";
+constexpr std::string_view kStepCountValue = "(I5)";
+constexpr std::string_view kStepTimeValue = "(F5.1)";
+constexpr std::string_view kWavelengthValue = "(F8.5)";
+constexpr std::string_view kWavelengthRatioValue = "(F8.5)";
 constexpr std::string_view kCountingLine = "(8I8)";
 constexpr std::size_t kHeaderColumnsRead = 60;
 constexpr std::size_t kLineColumns = 80;
@@ -38,11 +45,13 @@ struct UxdLayouts {
   RecordFormat alpha2Lines{kAlpha2Lines};
   RecordFormat scanLines{kScanLines};
   RecordFormat countsLine{kCountsLine};
+  RecordFormat stepSizeValue{kStepSizeValue};
+  RecordFormat startValue{kStartValue};
+  RecordFormat stepCountValue{kStepCountValue};
+  RecordFormat stepTimeValue{kStepTimeValue};
+  RecordFormat wavelengthValue{kWavelengthValue};
+  RecordFormat wavelengthRatioValue{kWavelengthRatioValue};
   RecordFormat countingLine{kCountingLine};
-  RecordFormat f8p5{"(F8.5)"};
-  RecordFormat f8p3{"(F8.3)"};
-  RecordFormat i5{"(I5)"};
-  RecordFormat f5p1{"(F5.1)"};
 };
 
 const UxdLayouts& Layouts() {
@@ -63,13 +72,14 @@ struct KeyRule {
 // Tested in this order; the first key found anywhere in a line decides how it is used.
 constexpr std::array<KeyRule, 9> kKeys{{
     {"_SAMPLE=", HeaderKey::sample, 0, nullptr, nullptr},
-    {"_STEPSIZE", HeaderKey::value, 9, &UxdLayouts::f8p5, &PowderPattern::twoThetaStep},
-    {"_START", HeaderKey::value, 9, &UxdLayouts::f8p3, &PowderPattern::twoThetaStart},
-    {"_STEPCOUNT", HeaderKey::stepCount, 5, &UxdLayouts::i5, nullptr},
-    {"_STEPTIME", HeaderKey::value, 5, &UxdLayouts::f5p1, &PowderPattern::countTime},
-    {"_WL1", HeaderKey::value, 8, &UxdLayouts::f8p5, &PowderPattern::wavelength1},
-    {"_WL2", HeaderKey::value, 8, &UxdLayouts::f8p5, &PowderPattern::wavelength2},
-    {"_WLRATIO", HeaderKey::value, 8, &UxdLayouts::f8p5, &PowderPattern::intensityRatio},
+    {"_STEPSIZE", HeaderKey::value, 9, &UxdLayouts::stepSizeValue, &PowderPattern::twoThetaStep},
+    {"_START", HeaderKey::value, 9, &UxdLayouts::startValue, &PowderPattern::twoThetaStart},
+    {"_STEPCOUNT", HeaderKey::stepCount, 5, &UxdLayouts::stepCountValue, nullptr},
+    {"_STEPTIME", HeaderKey::value, 5, &UxdLayouts::stepTimeValue, &PowderPattern::countTime},
+    {"_WL1", HeaderKey::value, 8, &UxdLayouts::wavelengthValue, &PowderPattern::wavelength1},
+    {"_WL2", HeaderKey::value, 8, &UxdLayouts::wavelengthValue, &PowderPattern::wavelength2},
+    {"_WLRATIO", HeaderKey::value, 8, &UxdLayouts::wavelengthRatioValue,
+     &PowderPattern::intensityRatio},
     {"_COUNTS", HeaderKey::counts, 0, nullptr, nullptr},
 }};
 
@@ -77,10 +87,6 @@ constexpr std::array<KeyRule, 9> kKeys{{
 std::size_t FirstBlankRun(std::string_view text, std::size_t run) {
   const std::size_t at = text.find(std::string(run, ' '));
   return at == std::string_view::npos ? 0 : at + 1;
-}
-
-std::size_t PointsHeld(const PowderPattern& pattern) {
-  return static_cast<std::size_t>(std::clamp(pattern.pointCount, 0, PowderPattern::kCapacity));
 }
 
 // ---- writing ----------------------------------------------------------------------------------
@@ -125,7 +131,7 @@ bool WriteAll(Session& session) {
     return false;
   }
   if (Layouts().scanLines.write(out, {pattern.countTime, pattern.twoThetaStep,
-                                     pattern.twoThetaStart, pattern.pointCount}) !=
+                                      pattern.twoThetaStart, pattern.pointCount}) !=
       IoOutcome::done) {
     return false;
   }
@@ -143,51 +149,32 @@ bool WriteAll(Session& session) {
 
 class UxdReader {
  public:
-  UxdReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit UxdReader(Session& session) : input_(session), pattern_(input_.pattern()) {}
 
-  void read() {
-    if (!readHeader()) return;
-    if (sawStepCount_ && pattern_.pointCount > 1) {
-      if (!readCounted()) return;
-    } else if (!readCounting()) {
-      return;
-    }
-    pattern_.twoThetaEnd = static_cast<float>(
-        static_cast<double>(pattern_.twoThetaStart) +
-        (static_cast<double>(pattern_.pointCount) - 1.0) * static_cast<double>(pattern_.twoThetaStep));
+  ConversionStatus read() {
+    if (!readHeader()) return input_.status();
+    const bool counted = sawStepCount_ && pattern_.pointCount > 1;
+    if (!(counted ? readCounted() : readCounting())) return input_.status();
+    pattern_.twoThetaEnd = static_cast<float>(static_cast<double>(pattern_.twoThetaStart) +
+                                              (static_cast<double>(pattern_.pointCount) - 1.0) *
+                                                  static_cast<double>(pattern_.twoThetaStep));
+    return input_.status();
   }
 
  private:
-  bool fail(ConversionStatus status) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = linesRead_;
-    return false;
-  }
-  bool failOn(IoOutcome outcome) {
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError);
-  }
-
   bool readHeader() {
     while (true) {
       std::string_view record;
-      const IoOutcome outcome = in_.nextRecord(record);
-      if (outcome != IoOutcome::done) return failOn(outcome);
+      if (!input_.readLine(record)) return false;
       // Only the first 60 columns of a header line count; the buffer's columns 61-80 are blank.
       std::string line(record.substr(0, kHeaderColumnsRead));
       line.resize(kLineColumns, ' ');
       const auto rule = std::find_if(kKeys.begin(), kKeys.end(), [&](const KeyRule& k) {
         return line.find(k.text) != std::string::npos;
       });
-      if (rule != kKeys.end()) {
-        if (rule->key == HeaderKey::counts) {
-          ++linesRead_;
-          return true;
-        }
-        if (!readHeaderValue(*rule, line)) return false;
-      }
-      ++linesRead_;
+      if (rule == kKeys.end()) continue;
+      if (rule->key == HeaderKey::counts) return true;
+      if (!readHeaderValue(*rule, line)) return false;
     }
   }
 
@@ -204,11 +191,10 @@ class UxdReader {
     const bool isCount = rule.key == HeaderKey::stepCount;
     const IoOutcome outcome = isCount ? layout.readText(field, {pattern_.pointCount})
                                       : layout.readText(field, {pattern_.*rule.field});
-    if (outcome != IoOutcome::done) return fail(ConversionStatus::conversionError);
+    if (outcome != IoOutcome::done) return input_.fail(ConversionStatus::conversionError);
     sawStepCount_ = sawStepCount_ || isCount;
-    if (rule.key == HeaderKey::stepCount &&
-        pattern_.pointCount > std::min(pattern_.maxPoints, PowderPattern::kCapacity)) {
-      return fail(ConversionStatus::tooManyPoints);
+    if (isCount && pattern_.pointCount > input_.room()) {
+      return input_.fail(ConversionStatus::tooManyPoints);
     }
     return true;
   }
@@ -224,22 +210,15 @@ class UxdReader {
     pattern_.title.assign(title);
   }
 
+  // All eight values of the last line are stored, those past the point count too, but none
+  // past maxPoints: a count just below it would otherwise run over it.
   bool readCounted() {
     const auto points = static_cast<std::size_t>(pattern_.pointCount);
     const std::size_t lines = (points + kValuesPerLine - 1) / kValuesPerLine;
-    const auto capacity =
-        static_cast<std::size_t>(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity));
-    const RecordFormat& layout = Layouts().countsLine;
     for (std::size_t i = 0; i < lines; ++i) {
       std::array<float, kValuesPerLine> values{};
-      const IoOutcome outcome = layout.read(in_, {std::span<float>(values)});
-      if (outcome != IoOutcome::done) return failOn(outcome);
-      // All eight values of the last line are stored, those past the point count too, but none
-      // past maxPoints: a count just below it would otherwise run over it.
-      const std::size_t first = i * kValuesPerLine;
-      std::copy_n(values.begin(), std::min(kValuesPerLine, capacity - first),
-                  pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(first));
-      ++linesRead_;
+      if (!input_.read(Layouts().countsLine, {std::span<float>(values)})) return false;
+      storeLine(static_cast<std::int64_t>(i * kValuesPerLine), values);
     }
     return true;
   }
@@ -248,56 +227,56 @@ class UxdReader {
   // the last line's first run of eight blanks tells how many of its values were real.
   bool readCounting() {
     pattern_.pointCount = 0;
-    const RecordFormat& layout = Layouts().countingLine;
-    const auto capacity = static_cast<std::int64_t>(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity));
+    const std::int64_t room = input_.room();
     std::int64_t counted = 0;
     std::string lastLine;
     bool anyLine = false;
     while (true) {
       std::string_view record;
-      const IoOutcome outcome = in_.nextRecord(record);
-      if (outcome == IoOutcome::endOfFile) break;
-      if (outcome != IoOutcome::done) return failOn(outcome);
+      const IoOutcome outcome = input_.nextRecord(record);
+      if (outcome == IoOutcome::endOfFile) break;  // the counts run to the end of the file
+      if (!input_.failOn(outcome)) return false;
       lastLine.assign(record.substr(0, kLineColumns));
       lastLine.resize(kLineColumns, ' ');
       std::array<float, kValuesPerLine> values{};
-      if (layout.readText(lastLine, {std::span<float>(values)}) != IoOutcome::done) {
-        return fail(ConversionStatus::conversionError);
+      if (Layouts().countingLine.readText(lastLine, {std::span<float>(values)}) !=
+          IoOutcome::done) {
+        return input_.fail(ConversionStatus::conversionError);
       }
-      // Nothing is stored past the capacity; once even the last line's correction cannot bring
-      // the count back within it, the scan is too long.
-      const std::int64_t room = std::clamp<std::int64_t>(capacity - counted, 0, kValuesPerLine);
-      std::copy_n(values.begin(), room, pattern_.intensities.begin() + counted);
+      // Nothing is stored past the room; once even the last line's correction cannot bring the
+      // count back within it, the scan is too long.
+      storeLine(counted, values);
       counted += kValuesPerLine;
       anyLine = true;
-      ++linesRead_;
-      if (counted - static_cast<std::int64_t>(kValuesPerLine) > capacity) {
-        return fail(ConversionStatus::tooManyPoints);
+      if (counted - static_cast<std::int64_t>(kValuesPerLine) > room) {
+        return input_.fail(ConversionStatus::tooManyPoints);
       }
     }
     if (anyLine) {
-      counted += static_cast<std::int64_t>(FirstBlankRun(lastLine, kValuesPerLine) / kValuesPerLine) -
-                 static_cast<std::int64_t>(kValuesPerLine);
+      counted +=
+          static_cast<std::int64_t>(FirstBlankRun(lastLine, kValuesPerLine) / kValuesPerLine) -
+          static_cast<std::int64_t>(kValuesPerLine);
     }
-    if (counted > capacity) return fail(ConversionStatus::tooManyPoints);
+    if (counted > room) return input_.fail(ConversionStatus::tooManyPoints);
     pattern_.pointCount = static_cast<std::int32_t>(counted);
     return true;
   }
 
+  // The eight values of a line from intensities[first] on, as far as there is room.
+  void storeLine(std::int64_t first, const std::array<float, kValuesPerLine>& values) {
+    for (std::size_t k = 0; k < kValuesPerLine; ++k) {
+      input_.storeIntensity(first + static_cast<std::int64_t>(k), values[k]);
+    }
+  }
+
+  ScanInput input_;
   PowderPattern& pattern_;
-  Channel& in_;
-  ConversionStatus& status_;
-  std::int32_t linesRead_ = 0;
   bool sawStepCount_ = false;
 };
 
 }  // namespace
 
-ConversionStatus ReadSiemensUxd(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  UxdReader(session, status).read();
-  return status;
-}
+ConversionStatus ReadSiemensUxd(Session& session) { return UxdReader(session).read(); }
 
 ConversionStatus WriteSiemensUxd(Session& session) {
   return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;

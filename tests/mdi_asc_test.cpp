@@ -15,7 +15,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 // A data line: the 2-theta in columns 1-7 (not read), the count in columns 8-15.
@@ -41,26 +40,14 @@ const std::vector<std::string> kHeader{
 const std::vector<std::string> kCounts{Count("100"), Count("250"), Count("-3"), Count("7"),
                                        "12.3 not read"};
 
-struct AscFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
-
-  void SetUp() override { p.maxPoints = 100000; }
-
-  ConversionStatus read(const std::vector<std::string>& lines) {
-    WriteFile(dir.file("in.asc"), CrLf(lines));
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.asc")));
-    ConversionStatus status = ConversionStatus::success;
-    status = ReadMdiAsc(*t.session);
-    t.session->inputChannel.close();
-    return status;
-  }
+class AscFixture : public test::CodecFixture {
+ protected:
+  AscFixture() : CodecFixture(ReadMdiAsc, nullptr) {}
 };
 
 TEST_F(AscFixture, ReadsAScan) {
   p.countTime = 2.5F;
-  ASSERT_EQ(read(Scan(kHeader, kCounts)), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf(Scan(kHeader, kCounts))), ConversionStatus::success);
   EXPECT_EQ(p.title.view(), "Quartz standard" + std::string(45, ' '));
   EXPECT_EQ(p.wavelength1, 1.5405F);
   EXPECT_EQ(p.wavelength2, 1.54434F);
@@ -171,7 +158,7 @@ TEST_F(AscFixture, KeywordsByTheirRules) {
     std::vector<std::string> lines = c.header;
     if (lines.empty() || !lines.back().ends_with("DATA")) lines.push_back("DATA");
     lines.insert(lines.end(), {Count("1"), Count("2")});
-    EXPECT_EQ(read(lines), ConversionStatus::success);
+    EXPECT_EQ(read(CrLf(lines)), ConversionStatus::success);
     c.check(p);
   }
 }
@@ -198,7 +185,7 @@ TEST_F(AscFixture, DataLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     p.intensities.fill(-1.0F);
-    EXPECT_EQ(read(Scan({c.npts, "DATA"}, c.data)), ConversionStatus::success);
+    EXPECT_EQ(read(CrLf(Scan({c.npts, "DATA"}, c.data))), ConversionStatus::success);
     EXPECT_EQ(
         (std::vector<float>(p.intensities.begin(),
                             p.intensities.begin() + static_cast<std::ptrdiff_t>(c.counts.size()))),
@@ -248,7 +235,7 @@ TEST_F(AscFixture, EveryFailureHasItsStatusAndLine) {
     SCOPED_TRACE(c.name);
     p.pointCount = 0;
     p.errorLine = -1;
-    EXPECT_EQ(read(c.lines), c.status);
+    EXPECT_EQ(read(CrLf(c.lines)), c.status);
     EXPECT_EQ(p.errorLine, c.errorLine);
   }
 }
@@ -257,13 +244,13 @@ TEST_F(AscFixture, TheLargestScanIsReadAndNothingIsStoredPastTheMaximum) {
   std::vector<std::string> lines{"NPTS 100000", "DATA"};
   lines.insert(lines.end(), 100000, Count("3"));
   lines.back() = Count("9");
-  ASSERT_EQ(read(lines), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 100000);
   EXPECT_EQ(p.intensities[99999], 9.0F);
 
   p.maxPoints = 2;
   p.intensities[0] = p.intensities[2] = -1.0F;
-  EXPECT_EQ(read(Scan({"NPTS 3", "DATA"}, {Count("1"), Count("2"), Count("3")})),
+  EXPECT_EQ(read(CrLf(Scan({"NPTS 3", "DATA"}, {Count("1"), Count("2"), Count("3")}))),
             ConversionStatus::tooManyPoints);
   EXPECT_EQ(p.intensities[0], -1.0F);  // refused before the first data line
   EXPECT_EQ(p.intensities[2], -1.0F);
@@ -271,8 +258,8 @@ TEST_F(AscFixture, TheLargestScanIsReadAndNothingIsStoredPastTheMaximum) {
 
 // A second file of the same run without title or tube keeps what the first one set.
 TEST_F(AscFixture, FieldsAFileLacksKeepThePreviousConversionsValues) {
-  ASSERT_EQ(read(Scan(kHeader, kCounts)), ConversionStatus::success);
-  ASSERT_EQ(read({"XBEG 20.0", "DATA", Count("8"), Count("9"), Count("10"), Count("11")}),
+  ASSERT_EQ(read(CrLf(Scan(kHeader, kCounts))), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf({"XBEG 20.0", "DATA", Count("8"), Count("9"), Count("10"), Count("11")})),
             ConversionStatus::success);
   EXPECT_EQ(p.title.trimmed(), "Quartz standard");
   EXPECT_EQ(p.wavelength1, 1.5405F);

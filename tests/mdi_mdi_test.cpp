@@ -14,7 +14,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 // Counts first, first + 1, ... in I8 columns, eight to a line; a last, shorter line holds the
@@ -38,26 +37,14 @@ std::vector<std::string> File(const std::string& header, int points,
   return lines;
 }
 
-struct MdiFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
-
-  void SetUp() override { p.maxPoints = 100000; }
-
-  ConversionStatus read(const std::vector<std::string>& lines) {
-    WriteFile(dir.file("in.mdi"), CrLf(lines));
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.mdi")));
-    ConversionStatus status = ConversionStatus::success;
-    status = ReadMdiMdi(*t.session);
-    t.session->inputChannel.close();
-    return status;
-  }
+class MdiFixture : public test::CodecFixture {
+ protected:
+  MdiFixture() : CodecFixture(ReadMdiMdi, nullptr) {}
 };
 
 TEST_F(MdiFixture, ReadsAScanOfFullLinesAndALastShortOne) {
   p.countTime = 4.0F;
-  ASSERT_EQ(read(File("10.0 0.02 1 CU 1.5406 80.0 3501", 3501, {"not read"})),
+  ASSERT_EQ(read(CrLf(File("10.0 0.02 1 CU 1.5406 80.0 3501", 3501, {"not read"}))),
             ConversionStatus::success);
   EXPECT_EQ(p.title.view(), "Quartz standard, 3 hours" + std::string(36, ' '));
   EXPECT_EQ(p.twoThetaStart, 10.0F);
@@ -115,7 +102,7 @@ TEST_F(MdiFixture, TheHeaderValues) {
     std::vector<std::string> lines{"title"};
     lines.insert(lines.end(), c.header.begin(), c.header.end());
     lines.push_back("       7       8       9");
-    ASSERT_EQ(read(lines), ConversionStatus::success);
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
     EXPECT_EQ(p.twoThetaStart, 5.0F);
     EXPECT_EQ(p.twoThetaStep, c.step);
     EXPECT_EQ(p.twoThetaEnd, c.end);
@@ -143,8 +130,9 @@ TEST_F(MdiFixture, TheLastDataReadAlwaysTakesALine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(read(File("10 0.02 1 CU 1.54 80 " + std::to_string(c.points), c.points, c.after)),
-              c.status);
+    EXPECT_EQ(
+        read(CrLf(File("10 0.02 1 CU 1.54 80 " + std::to_string(c.points), c.points, c.after))),
+        c.status);
     if (c.status == ConversionStatus::success && c.points > 0) {
       EXPECT_EQ(p.intensities[static_cast<std::size_t>(c.points - 1)],
                 static_cast<float>(c.points));
@@ -174,10 +162,10 @@ TEST_F(MdiFixture, LastCountsAreReadWithoutColumns) {
     lines.insert(lines.end(), c.last.begin(), c.last.end());
     p.errorLine = -1;
     if (c.counts.empty()) {
-      EXPECT_EQ(read(lines), ConversionStatus::conversionError);
+      EXPECT_EQ(read(CrLf(lines)), ConversionStatus::conversionError);
       EXPECT_EQ(p.errorLine, 3);
     } else {
-      ASSERT_EQ(read(lines), ConversionStatus::success);
+      ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
       EXPECT_EQ(std::vector<float>(p.intensities.begin() + 8, p.intensities.begin() + 11),
                 c.counts);
     }
@@ -224,7 +212,7 @@ TEST_F(MdiFixture, EveryFailureHasItsStatusAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     p.errorLine = -1;
-    EXPECT_EQ(read(c.lines), c.status);
+    EXPECT_EQ(read(CrLf(c.lines)), c.status);
     EXPECT_EQ(p.errorLine, c.errorLine);
   }
 }
@@ -232,10 +220,10 @@ TEST_F(MdiFixture, EveryFailureHasItsStatusAndLine) {
 TEST_F(MdiFixture, NothingIsStoredPastTheMaximum) {
   p.maxPoints = 16;
   p.intensities.fill(-1.0F);
-  EXPECT_EQ(read(File("10 0.02 1 CU 1.54 80 17", 17)), ConversionStatus::tooManyPoints);
+  EXPECT_EQ(read(CrLf(File("10 0.02 1 CU 1.54 80 17", 17))), ConversionStatus::tooManyPoints);
   EXPECT_EQ(p.pointCount, 17);
   EXPECT_EQ(p.intensities[0], -1.0F);
-  EXPECT_EQ(read(File("10 0.02 1 CU 1.54 80 16", 16, {""})), ConversionStatus::success);
+  EXPECT_EQ(read(CrLf(File("10 0.02 1 CU 1.54 80 16", 16, {""}))), ConversionStatus::success);
   EXPECT_EQ(p.intensities[15], 16.0F);
   EXPECT_EQ(p.intensities[16], -1.0F);
 }

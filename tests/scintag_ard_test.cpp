@@ -15,7 +15,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 std::string Right(const std::string& text, std::size_t width) {
@@ -56,21 +55,9 @@ std::vector<std::string> File(const ArdHeader& header, std::size_t points) {
   return lines;
 }
 
-struct ArdFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
-
-  void SetUp() override { p.maxPoints = 100000; }
-
-  ConversionStatus read(const std::vector<std::string>& lines) {
-    WriteFile(dir.file("in.ard"), CrLf(lines));
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.ard")));
-    ConversionStatus status = ConversionStatus::success;
-    status = ReadScintagArd(*t.session);
-    t.session->inputChannel.close();
-    return status;
-  }
+class ArdFixture : public test::CodecFixture {
+ protected:
+  ArdFixture() : CodecFixture(ReadScintagArd, nullptr) {}
 };
 
 TEST_F(ArdFixture, ReadsAWholeScanAndScalesRatesToCountsPerStep) {
@@ -79,7 +66,7 @@ TEST_F(ArdFixture, ReadsAWholeScanAndScalesRatesToCountsPerStep) {
   std::vector<std::string> lines = File(header, 3501);
   lines[7] = Point("120.", "11.");
   lines.push_back(Point("not", "read"));  // after the last point
-  ASSERT_EQ(read(lines), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
 
   EXPECT_EQ(p.title.view(), "Quartz standard, batch 7, run  Date:03-07-99  Time: 14: 5   ");
   EXPECT_EQ(p.twoThetaStart, 10.0F);
@@ -147,7 +134,7 @@ TEST_F(ArdFixture, HeaderFieldsByTheirColumns) {
     ArdHeader header;
     c.change(header);
     p.maxPoints = 100000;
-    EXPECT_EQ(read(File(header, 3501)), ConversionStatus::success);
+    EXPECT_EQ(read(CrLf(File(header, 3501))), ConversionStatus::success);
     c.check(p);
   }
 }
@@ -169,14 +156,14 @@ TEST_F(ArdFixture, OnlyACopperAlpha1BringsTheSecondWavelength) {
     SCOPED_TRACE(c.wavelength);
     ArdHeader header;
     header.wavelength = c.wavelength;
-    ASSERT_EQ(read(File(header, 3501)), ConversionStatus::success);
+    ASSERT_EQ(read(CrLf(File(header, 3501))), ConversionStatus::success);
     EXPECT_EQ(p.wavelength2, c.alpha2);
     EXPECT_EQ(p.intensityRatio, c.ratio);
   }
   p.wavelength2 = 7.0F;
   ArdHeader cobalt;
   cobalt.wavelength = "1.7890";
-  ASSERT_EQ(read(File(cobalt, 3501)), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf(File(cobalt, 3501))), ConversionStatus::success);
   EXPECT_EQ(p.wavelength1, 1.789F);
   EXPECT_EQ(p.wavelength2, 7.0F);
 }
@@ -189,7 +176,7 @@ TEST_F(ArdFixture, AnEndBelowTheStartReadsOneRecordAndKeepsTheNegativeCount) {
   lines.push_back(Point("120.", "12."));
   lines.push_back("not a point");
   p.intensities[1] = -1.0F;
-  ASSERT_EQ(read(lines), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, -3499);
   EXPECT_EQ(p.intensities[0], 60.0F);
   EXPECT_EQ(p.sigmas[0], 6.0F);
@@ -257,7 +244,7 @@ TEST_F(ArdFixture, EveryFailureHasItsStatusAndLine) {
     std::vector<std::string> lines = File(ArdHeader(), 3501);
     c.change(lines);
     p.errorLine = -1;
-    EXPECT_EQ(read(lines), c.status);
+    EXPECT_EQ(read(CrLf(lines)), c.status);
     EXPECT_EQ(p.errorLine, c.errorLine);
   }
 }
@@ -280,14 +267,14 @@ TEST_F(ArdFixture, ATooLongScanStoresNothing) {
     p.intensities[0] = -1.0F;
     ArdHeader header;
     header.step = c.step;
-    EXPECT_EQ(read(File(header, 141)), ConversionStatus::tooManyPoints);
+    EXPECT_EQ(read(CrLf(File(header, 141))), ConversionStatus::tooManyPoints);
     EXPECT_EQ(p.pointCount, c.pointCount);
     EXPECT_EQ(p.intensities[0], -1.0F);
   }
   p.maxPoints = 141;
   ArdHeader header;
   header.step = "0.5";
-  EXPECT_EQ(read(File(header, 141)), ConversionStatus::success);
+  EXPECT_EQ(read(CrLf(File(header, 141))), ConversionStatus::success);
   EXPECT_EQ(p.intensities[140], 140.0F);
 }
 

@@ -10,34 +10,11 @@ namespace kavit {
 namespace {
 
 using test::CrLf;
-using test::ReadFile;
-using test::TempDir;
-using test::TestSession;
-using test::WriteFile;
 
-struct UxdFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+class UxdFixture : public test::CodecFixture {
+ protected:
+  UxdFixture() : CodecFixture(ReadSiemensUxd, WriteSiemensUxd) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
-  ConversionStatus read(const std::string& text) {
-    WriteFile(dir.file("in.uxd"), text);
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.uxd")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadSiemensUxd(*t.session);
-    t.session->inputChannel.close();
-    return status;
-  }
-  ConversionStatus write() {
-    EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.uxd")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = WriteSiemensUxd(*t.session);
-    t.session->outputChannel.close();
-    return status;
-  }
-  std::string written() { return ReadFile(dir.file("out.uxd")); }
   void scan(std::int32_t points) {
     p.inputPath.assign("/data/scan one.uxd");
     p.title.assign("Quartz");
@@ -48,7 +25,8 @@ struct UxdFixture : ::testing::Test {
     p.twoThetaStep = 0.02F;
     p.twoThetaStart = 10.0F;
     p.pointCount = points;
-    for (std::int32_t i = 0; i < points; ++i) p.intensities[static_cast<std::size_t>(i)] = 10.0F * static_cast<float>(i + 1);
+    for (std::int32_t i = 0; i < points; ++i)
+      p.intensities[static_cast<std::size_t>(i)] = 10.0F * static_cast<float>(i + 1);
   }
 };
 
@@ -103,7 +81,9 @@ TEST_F(UxdFixture, WritingVariants) {
        [&](const std::string& s) { EXPECT_EQ(lines(s)[1], "_SAMPLE='SiO2  run 4'"); }},
       {"a title starting with three blanks is written whole",
        [](PowderPattern& q) { q.title.assign("   indented"); },
-       [&](const std::string& s) { EXPECT_EQ(lines(s)[1], "_SAMPLE='" + Padded("   indented", 60) + "'"); }},
+       [&](const std::string& s) {
+         EXPECT_EQ(lines(s)[1], "_SAMPLE='" + Padded("   indented", 60) + "'");
+       }},
       {"path without a blank keeps one blank; at most 62 characters",
        [](PowderPattern& q) { q.inputPath.assign("/" + std::string(70, 'd')); },
        [&](const std::string& s) {
@@ -140,25 +120,32 @@ TEST_F(UxdFixture, ReadsTheHeaderKeysByTheirRules) {
     std::function<void(const PowderPattern&)> check;
   };
   const std::vector<Case> cases{
-      {"title from column 10 without its apostrophe", {"_SAMPLE='Quartz'"},
+      {"title from column 10 without its apostrophe",
+       {"_SAMPLE='Quartz'"},
        [](const PowderPattern& q) { EXPECT_EQ(q.title.view(), Padded("Quartz", 60)); }},
-      {"title ends before three blanks", {"_SAMPLE='a  b   c'"},
+      {"title ends before three blanks",
+       {"_SAMPLE='a  b   c'"},
        [](const PowderPattern& q) { EXPECT_EQ(q.title.trimmed(), "a  b"); }},
-      {"title taken from column 10 wherever the key stands", {"; _SAMPLE=xyzabcdefgh"},
+      {"title taken from column 10 wherever the key stands",
+       {"; _SAMPLE=xyzabcdefgh"},
        [](const PowderPattern& q) { EXPECT_EQ(q.title.trimmed(), "=xyzabcdefgh"); }},
-      {"only 60 columns of a header line count", {"_SAMPLE='" + std::string(55, 'q') + "TAIL"},
+      {"only 60 columns of a header line count",
+       {"_SAMPLE='" + std::string(55, 'q') + "TAIL"},
        [](const PowderPattern& q) { EXPECT_EQ(q.title.trimmed(), std::string(51, 'q')); }},
-      {"a value without a point takes the layout's decimals", {"_STEPTIME=1", "_START=5"},
+      {"a value without a point takes the layout's decimals",
+       {"_STEPTIME=1", "_START=5"},
        [](const PowderPattern& q) {
          EXPECT_FLOAT_EQ(q.countTime, 0.1F);
          EXPECT_FLOAT_EQ(q.twoThetaStart, 0.005F);
        }},
-      {"a point decides", {"_STEPTIME=1.", "_START=5.0"},
+      {"a point decides",
+       {"_STEPTIME=1.", "_START=5.0"},
        [](const PowderPattern& q) {
          EXPECT_EQ(q.countTime, 1.0F);
          EXPECT_EQ(q.twoThetaStart, 5.0F);
        }},
-      {"blanks around the equals sign", {"_START = 5.000"},
+      {"blanks around the equals sign",
+       {"_START = 5.000"},
        [](const PowderPattern& q) { EXPECT_EQ(q.twoThetaStart, 5.0F); }},
       {"keys found in comment lines; lower case does not match",
        {"; measured with _WL1=0.70930", "_wl2=9.9"},
@@ -166,12 +153,14 @@ TEST_F(UxdFixture, ReadsTheHeaderKeysByTheirRules) {
          EXPECT_FLOAT_EQ(q.wavelength1, 0.7093F);
          EXPECT_EQ(q.wavelength2, -1.0F);
        }},
-      {"the first key of the list decides: _STEPSIZE before _START", {"_START _STEPSIZE=0.05"},
+      {"the first key of the list decides: _STEPSIZE before _START",
+       {"_START _STEPSIZE=0.05"},
        [](const PowderPattern& q) {
          EXPECT_FLOAT_EQ(q.twoThetaStep, 0.05F);
          EXPECT_EQ(q.twoThetaStart, -1.0F);
        }},
-      {"missing keys keep their values", {"_WL1=1.54056"},
+      {"missing keys keep their values",
+       {"_WL1=1.54056"},
        [](const PowderPattern& q) {
          EXPECT_EQ(q.wavelength2, -1.0F);
          EXPECT_EQ(q.intensityRatio, -1.0F);
@@ -200,10 +189,14 @@ TEST_F(UxdFixture, ReadsCountedAndCountingData) {
   };
   const std::vector<Case> cases{
       {"counted: a fourth data line is ignored",
-       {"_STEPCOUNT=20", "_COUNTS", full, full, "     1.5     2.5     3.5     4.5", "bad line"}, 20, 4.5F},
+       {"_STEPCOUNT=20", "_COUNTS", full, full, "     1.5     2.5     3.5     4.5", "bad line"},
+       20,
+       4.5F},
       {"counting: 8, 8 and 3 values", {"_COUNTS", full, full, three}, 19, 11.0F},
       {"counting: a blank last line counts none, the line before counts eight",
-       {"_COUNTS", full, full, three, ""}, 24, 0.0F},
+       {"_COUNTS", full, full, three, ""},
+       24,
+       0.0F},
       {"counting: a point count of 1 is ignored", {"_STEPCOUNT=1", "_COUNTS", three}, 3, 11.0F},
       {"counting: no line after _COUNTS", {"_COUNTS"}, 0, 0.0F},
   };
@@ -234,15 +227,31 @@ TEST_F(UxdFixture, EveryFailureHasItsStatusAndLine) {
   };
   const std::string eight(64, ' ');
   const std::vector<Case> cases{
-      {"end of file in the header", {"_START=10.000", "_STEPCOUNT=2"}, ConversionStatus::unexpectedEnd, -1},
-      {"end of file before the counted lines", {"_STEPCOUNT=17", "_COUNTS", eight, eight},
-       ConversionStatus::unexpectedEnd, -1},
-      {"a bad counted data line", {"_STEPCOUNT=9", "_COUNTS", eight, "     1.x"},
-       ConversionStatus::conversionError, 3},
-      {"a decimal point in counting mode", {"_COUNTS", eight, "   1234."}, ConversionStatus::conversionError, 2},
-      {"a header value that is no number", {";", "_START=abc"}, ConversionStatus::conversionError, 1},
+      {"end of file in the header",
+       {"_START=10.000", "_STEPCOUNT=2"},
+       ConversionStatus::unexpectedEnd,
+       -1},
+      {"end of file before the counted lines",
+       {"_STEPCOUNT=17", "_COUNTS", eight, eight},
+       ConversionStatus::unexpectedEnd,
+       -1},
+      {"a bad counted data line",
+       {"_STEPCOUNT=9", "_COUNTS", eight, "     1.x"},
+       ConversionStatus::conversionError,
+       3},
+      {"a decimal point in counting mode",
+       {"_COUNTS", eight, "   1234."},
+       ConversionStatus::conversionError,
+       2},
+      {"a header value that is no number",
+       {";", "_START=abc"},
+       ConversionStatus::conversionError,
+       1},
       // Only five columns are read: 100001 is a count of 10000, and the data lines are missing.
-      {"a six-digit step count", {"_STEPCOUNT=100001", "_COUNTS"}, ConversionStatus::unexpectedEnd, -1},
+      {"a six-digit step count",
+       {"_STEPCOUNT=100001", "_COUNTS"},
+       ConversionStatus::unexpectedEnd,
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
