@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
-#include "core/session.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -62,8 +63,7 @@ constexpr std::array<NameRule, 6> kDataNames{{
 
 class CifReader {
  public:
-  CifReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit CifReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
   void read() {
     if (!readScanNames()) return;
@@ -74,28 +74,7 @@ class CifReader {
   }
 
  private:
-  bool fail(ConversionStatus status, std::int32_t errorLine) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = errorLine;
-    return false;
-  }
-  // The next line could not be read: the file ended, or the line is the failing one.
-  bool failOnRead(IoOutcome outcome) {
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError,
-                linesRead_);
-  }
-  // The line just read holds something that cannot be used.
-  bool failInLine(ConversionStatus status = ConversionStatus::conversionError) {
-    return fail(status, linesRead_ - 1);
-  }
-
-  bool nextLine() {
-    const IoOutcome outcome = Layouts().line.read(in_, {line_});
-    if (outcome != IoOutcome::done) return failOnRead(outcome);
-    ++linesRead_;
-    return true;
-  }
+  bool nextLine() { return input_.read(Layouts().line, {line_}); }
   bool holds(std::string_view text) const {
     return line_.view().find(text) != std::string_view::npos;
   }
@@ -115,7 +94,7 @@ class CifReader {
           used = readWavelengths();
           break;
         case DataName::rangeValue:
-          used = readValue(Layouts().nameValue, pattern_.*rule->field);
+          used = readValues(Layouts().nameValue, {pattern_.*rule->field});
           break;
         case DataName::intensityLoop:
           return true;
@@ -124,8 +103,11 @@ class CifReader {
     }
   }
 
-  bool readValue(const RecordFormat& layout, float& target) {
-    if (layout.readText(line_.view(), {target}) != IoOutcome::done) return failInLine();
+  // Values taken from the line just read: a value that cannot be read is reported in it.
+  bool readValues(const RecordFormat& layout, std::initializer_list<ReadItem> values) {
+    if (layout.readText(line_.view(), values) != IoOutcome::done) {
+      return input_.fail(ConversionStatus::conversionError);
+    }
     return true;
   }
 
@@ -139,7 +121,7 @@ class CifReader {
 
   bool readWavelengths() {
     if (!holds("loop")) {
-      if (!readValue(Layouts().nameValue, pattern_.wavelength1)) return false;
+      if (!readValues(Layouts().nameValue, {pattern_.wavelength1})) return false;
       pattern_.wavelength2 = 0.0F;
       pattern_.intensityRatio = 0.0F;
       return true;
@@ -151,16 +133,13 @@ class CifReader {
       if (!holds("diffrn")) break;
       weighted = weighted || holds("diffrn_radiation_wavelength_wt");
     }
-    if (!readValue(Layouts().wavelengthRow, pattern_.wavelength1)) return false;
+    if (!readValues(Layouts().wavelengthRow, {pattern_.wavelength1})) return false;
     if (!nextLine()) return false;
     if (weighted) {
-      if (Layouts().weightedWavelengthRow.readText(
-              line_.view(), {pattern_.wavelength2, pattern_.intensityRatio}) != IoOutcome::done) {
-        return failInLine();
-      }
-      return true;
+      return readValues(Layouts().weightedWavelengthRow,
+                        {pattern_.wavelength2, pattern_.intensityRatio});
     }
-    if (!readValue(Layouts().wavelengthRow, pattern_.wavelength2)) return false;
+    if (!readValues(Layouts().wavelengthRow, {pattern_.wavelength2})) return false;
     pattern_.intensityRatio = kUnweightedRatio;
     return true;
   }
@@ -171,7 +150,7 @@ class CifReader {
     const ConversionStatus counted =
         PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
                       pattern_.maxPoints, pattern_.pointCount);
-    if (counted != ConversionStatus::success) return failInLine(counted);
+    if (counted != ConversionStatus::success) return input_.fail(counted);
     return true;
   }
 
@@ -186,8 +165,6 @@ class CifReader {
   // One intensity per row, from the text before the row's first "("; a row without one gives 0.
   // One row is read even for a scan of no points.
   bool readRows() {
-    const auto room =
-        static_cast<std::int32_t>(std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity));
     std::int32_t row = 0;
     do {
       if (!nextLine()) return false;
@@ -197,27 +174,25 @@ class CifReader {
       float intensity = 0.0F;
       if (Layouts().intensity.readText(text.substr(0, std::min(before, kIntensityColumns)),
                                        {intensity}) != IoOutcome::done) {
-        return failInLine();
+        return input_.fail(ConversionStatus::conversionError);
       }
-      if (row < room) pattern_.intensities[static_cast<std::size_t>(row)] = intensity;
+      input_.storeIntensity(row, intensity);
       ++row;
     } while (row < pattern_.pointCount);
     return true;
   }
 
+  ScanInput& input_;
   PowderPattern& pattern_;
-  RecordSource& in_;
-  ConversionStatus& status_;
   FixedText<60> line_;
-  std::int32_t linesRead_ = 0;
 };
 
 }  // namespace
 
 ConversionStatus ReadGsasCif(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  CifReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  CifReader(input).read();
+  return input.status();
 }
 
 }  // namespace kavit

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
-#include "core/session.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -16,7 +16,7 @@ namespace kavit {
 namespace {
 
 // Every header line is taken as 60 columns: a longer one is cut, a shorter one blank-filled.
-constexpr std::string_view kLine = "(A60)";
+constexpr std::string_view kHeaderLine = "(A60)";
 // Header values sit where a key starting in column 1 puts them, whatever the key's position.
 constexpr std::string_view kStepAfterComma = "(13X, F8.3)";        // columns 14-21
 constexpr std::string_view kAngleRange = "(15X, F9.4, 1X, F9.4)";  // columns 16-24 and 26-34
@@ -31,7 +31,7 @@ constexpr std::size_t kCountsPerLine = 8;
 constexpr std::size_t kTitleColumn = 13;
 
 struct UdfLayouts {
-  RecordFormat line{kLine};
+  RecordFormat headerLine{kHeaderLine};
   RecordFormat stepAfterComma{kStepAfterComma};
   RecordFormat angleRange{kAngleRange};
   RecordFormat stepOrTime{kStepOrTime};
@@ -78,8 +78,7 @@ constexpr std::array<KeyRule, 9> kKeys{{
 
 class UdfReader {
  public:
-  UdfReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit UdfReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
   void read() {
     if (!readHeader()) return;
@@ -89,27 +88,9 @@ class UdfReader {
   }
 
  private:
-  bool fail(ConversionStatus status, std::int32_t errorLine) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = errorLine;
-    return false;
-  }
-  // The next line could not be read: the file ended, or the line is the failing one.
-  bool failOnRead(IoOutcome outcome) {
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError,
-                linesRead_);
-  }
-  // The line just read holds something that cannot be used.
-  bool failInLine(ConversionStatus status = ConversionStatus::conversionError) {
-    return fail(status, linesRead_ - 1);
-  }
-
   bool readHeader() {
     while (true) {
-      const IoOutcome outcome = Layouts().line.read(in_, {line_});
-      if (outcome != IoOutcome::done) return failOnRead(outcome);
-      ++linesRead_;
+      if (!input_.read(Layouts().headerLine, {line_})) return false;
       const std::string_view line = line_.view();
       const auto rule = std::find_if(kKeys.begin(), kKeys.end(), [&](const KeyRule& k) {
         return line.find(k.text) != std::string_view::npos;
@@ -140,13 +121,14 @@ class UdfReader {
     pattern_.title.assign(line.substr(kTitleColumn - 1, end - 1 - kTitleColumn));
   }
 
+  // A value that cannot be read is reported in the header line just read, which holds it.
   bool readValues(const KeyRule& rule, std::string_view line) {
     const RecordFormat& layout = Layouts().*rule.layout;
     const IoOutcome outcome =
         rule.second == nullptr
             ? layout.readText(line, {pattern_.*rule.first})
             : layout.readText(line, {pattern_.*rule.first, pattern_.*rule.second});
-    if (outcome != IoOutcome::done) return failInLine();
+    if (outcome != IoOutcome::done) return input_.fail(ConversionStatus::conversionError);
     return true;
   }
 
@@ -156,7 +138,7 @@ class UdfReader {
     const ConversionStatus counted =
         PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
                       pattern_.maxPoints, pattern_.pointCount);
-    if (counted != ConversionStatus::success) return failInLine(counted);
+    if (counted != ConversionStatus::success) return input_.fail(counted);
     return true;
   }
 
@@ -174,30 +156,26 @@ class UdfReader {
 
   bool readCountLine(std::size_t line, std::size_t counts) {
     const std::span<std::int32_t> values = std::span(work_).first(counts);
-    const IoOutcome outcome = Layouts().countLine.read(in_, {values});
-    if (outcome != IoOutcome::done) return failOnRead(outcome);
-    ++linesRead_;
-    std::transform(
-        values.begin(), values.end(),
-        pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(line * kCountsPerLine),
-        [](std::int32_t count) { return static_cast<float>(count); });
+    if (!input_.read(Layouts().countLine, {values})) return false;
+    auto index = static_cast<std::int64_t>(line * kCountsPerLine);
+    for (const std::int32_t count : values) {
+      input_.storeIntensity(index++, static_cast<float>(count));
+    }
     return true;
   }
 
+  ScanInput& input_;
   PowderPattern& pattern_;
-  RecordSource& in_;
-  ConversionStatus& status_;
   FixedText<60> line_;
   std::array<std::int32_t, kCountsPerLine> work_{};
-  std::int32_t linesRead_ = 0;
 };
 
 }  // namespace
 
 ConversionStatus ReadPhilipsUdf(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  UdfReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  UdfReader(input).read();
+  return input.status();
 }
 
 }  // namespace kavit

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
-#include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
 namespace {
 
 // Marker lines are taken as 60 columns: a longer one is cut, a shorter one blank-filled.
-constexpr std::string_view kLine = "(A60)";
+constexpr std::string_view kMarkerLine = "(A60)";
 // The wavelength: nine columns starting two columns after the end of the word "Wavelength".
 constexpr std::string_view kWavelength = "(F9.6)";
 constexpr std::size_t kWavelengthOffset = 12;  // from the column where the word begins
@@ -32,7 +32,7 @@ constexpr std::int32_t kCountsPerLine = 10;
 constexpr std::size_t kTitleColumn = 10;
 
 struct StoeAsciiLayouts {
-  RecordFormat line{kLine};
+  RecordFormat markerLine{kMarkerLine};
   RecordFormat wavelength{kWavelength};
   RecordFormat rangeLine{kRangeLine};
   RecordFormat timeAndCountLine{kTimeAndCountLine};
@@ -61,14 +61,13 @@ constexpr std::array<MarkerRule, 4> kMarkers{{
 
 class StoeAsciiReader {
  public:
-  StoeAsciiReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit StoeAsciiReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
   void read() {
     // A scan without a range block has no points.
     pattern_.pointCount = 0;
     while (true) {
-      if (!nextLine()) return;
+      if (!input_.read(Layouts().markerLine, {line_})) return;
       const std::string_view line = line_.view();
       const auto rule = std::find_if(kMarkers.begin(), kMarkers.end(), [&](const MarkerRule& m) {
         return line.find(m.text) != std::string_view::npos;
@@ -92,39 +91,6 @@ class StoeAsciiReader {
   }
 
  private:
-  bool fail(ConversionStatus status, std::int32_t errorLine) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = errorLine;
-    return false;
-  }
-  // The next line could not be read: the file ended, or the line is the failing one.
-  bool failOnRead(IoOutcome outcome) {
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError,
-                linesRead_);
-  }
-
-  bool nextLine() {
-    const IoOutcome outcome = Layouts().line.read(in_, {line_});
-    if (outcome != IoOutcome::done) return failOnRead(outcome);
-    ++linesRead_;
-    return true;
-  }
-  bool skipLine() {
-    std::string_view ignored;
-    const IoOutcome outcome = in_.nextRecord(ignored);
-    if (outcome != IoOutcome::done) return failOnRead(outcome);
-    ++linesRead_;
-    return true;
-  }
-  // A value line read straight from the file with its own layout, beyond the 60 columns.
-  bool readValueLine(const RecordFormat& layout, std::initializer_list<ReadItem> values) {
-    const IoOutcome outcome = layout.read(in_, values);
-    if (outcome != IoOutcome::done) return failOnRead(outcome);
-    ++linesRead_;
-    return true;
-  }
-
   // From column 10, wherever the marker stands, to just before the first run of three blanks;
   // blank when there is no such run or it begins before column 11.
   void readTitle(std::string_view line) {
@@ -143,60 +109,57 @@ class StoeAsciiReader {
     const std::size_t from = std::min(word + kWavelengthOffset, line.size());
     if (Layouts().wavelength.readText(line.substr(from, kWavelengthColumns),
                                       {pattern_.wavelength1}) != IoOutcome::done) {
-      return fail(ConversionStatus::conversionError, linesRead_ - 1);
+      return input_.fail(ConversionStatus::conversionError);
     }
     pattern_.wavelength2 = 0.0F;
     pattern_.intensityRatio = 0.0F;
     return true;
   }
 
+  // The value lines are read with their own layouts, beyond the 60 columns of a marker line.
   bool readRange() {
-    if (!skipLine()) return false;
-    if (!readValueLine(Layouts().rangeLine,
-                       {pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep})) {
+    if (!input_.skipLine()) return false;
+    if (!input_.read(Layouts().rangeLine,
+                     {pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep})) {
       return false;
     }
-    if (!skipLine() || !skipLine()) return false;
-    if (!readValueLine(Layouts().timeAndCountLine, {pattern_.countTime, pattern_.pointCount})) {
+    if (!input_.skipLine() || !input_.skipLine()) return false;
+    if (!input_.read(Layouts().timeAndCountLine, {pattern_.countTime, pattern_.pointCount})) {
       return false;
     }
+    // A count that maxPoints (or the pattern) cannot hold ends the reading before any is stored.
     if (pattern_.pointCount > std::min(pattern_.maxPoints, PowderPattern::kCapacity)) {
-      return fail(ConversionStatus::tooManyPoints, 0);
+      return input_.fail(ConversionStatus::tooManyPoints);
     }
     return true;
   }
 
   // Lines of ten counts until the scan's points are read, at least one line. All ten counts of
-  // the last line are kept, within the capacity the driver allows.
+  // the last line are kept, within the room below maxPoints.
   bool readIntensities() {
-    if (!skipLine()) return false;
+    if (!input_.skipLine()) return false;
     const std::int32_t points = std::max(pattern_.pointCount, 1);
     const std::int32_t lines = (points + kCountsPerLine - 1) / kCountsPerLine;
-    const std::int32_t room = std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity);
     for (std::int32_t k = 0; k < lines; ++k) {
       std::array<float, kCountsPerLine> counts{};
-      if (!readValueLine(Layouts().intensityLine, {std::span<float>(counts)})) return false;
-      const std::int32_t first = k * kCountsPerLine;
-      const std::int32_t kept = std::clamp(room - first, 0, kCountsPerLine);
-      std::copy_n(counts.begin(), kept,
-                  pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(first));
+      if (!input_.read(Layouts().intensityLine, {std::span<float>(counts)})) return false;
+      std::int64_t index = static_cast<std::int64_t>(k) * kCountsPerLine;
+      for (const float count : counts) input_.storeIntensity(index++, count);
     }
     return true;
   }
 
+  ScanInput& input_;
   PowderPattern& pattern_;
-  RecordSource& in_;
-  ConversionStatus& status_;
   FixedText<60> line_;
-  std::int32_t linesRead_ = 0;
 };
 
 }  // namespace
 
 ConversionStatus ReadStoeAscii(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  StoeAsciiReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  StoeAsciiReader(input).read();
+  return input.status();
 }
 
 }  // namespace kavit

@@ -16,7 +16,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 // A data name with its value right-justified in columns 40-50, as GSAS writes them.
@@ -59,20 +58,14 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-struct CifFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+// maxPoints starts at the pattern's capacity of 100000 points.
+class CifFixture : public test::CodecFixture {
+ protected:
+  CifFixture() : CodecFixture(ReadGsasCif, nullptr) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
+  // The lines of the input file, each ended by CR LF.
   ConversionStatus read(const std::vector<std::string>& lines) {
-    WriteFile(dir.file("in.cif"), CrLf(lines));
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.cif")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadGsasCif(*t.session);
-    t.session->inputChannel.close();
-    return status;
+    return CodecFixture::read(CrLf(lines));
   }
   // Every scan field at -1 and a title of "previous": a count of one point from the range.
   void previous() {

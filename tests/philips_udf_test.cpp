@@ -15,7 +15,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -48,20 +47,14 @@ const std::vector<std::string> kHeader{
     "ScanType,STEPSCAN,/",
 };
 
-struct UdfFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+// maxPoints starts at the pattern's capacity of 100000 points.
+class UdfFixture : public test::CodecFixture {
+ protected:
+  UdfFixture() : CodecFixture(ReadPhilipsUdf, nullptr) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
+  // The lines of the input file, each ended by CR LF.
   ConversionStatus read(const std::vector<std::string>& lines) {
-    WriteFile(dir.file("in.udf"), CrLf(lines));
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.udf")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadPhilipsUdf(*t.session);
-    t.session->inputChannel.close();
-    return status;
+    return CodecFixture::read(CrLf(lines));
   }
   // Every scan field at -1 and a title of "previous": a range of one point.
   void previous() {

@@ -15,7 +15,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 std::string Right(const std::string& text, std::size_t width) {
@@ -59,20 +58,14 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-struct StoeAsciiFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+// maxPoints starts at the pattern's capacity of 100000 points.
+class StoeAsciiFixture : public test::CodecFixture {
+ protected:
+  StoeAsciiFixture() : CodecFixture(ReadStoeAscii, nullptr) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
+  // The lines of the input file, each ended by CR LF.
   ConversionStatus read(const std::vector<std::string>& lines) {
-    WriteFile(dir.file("in.asc"), CrLf(lines));
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.asc")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadStoeAscii(*t.session);
-    t.session->inputChannel.close();
-    return status;
+    return CodecFixture::read(CrLf(lines));
   }
   void previous() {
     p.title.assign("previous");
