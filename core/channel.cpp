@@ -221,7 +221,11 @@ IoOutcome Channel::writeBytes(std::span<const std::byte> bytes) {
   return append({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, false);
 }
 
-bool Channel::finishWriting() { return startWriting(); }
+bool Channel::finishWriting() {
+  // A writer that wrote its file through a channel of its own leaves nothing open here.
+  if (file_ == nullptr || !writing_) return true;
+  return startWriting();
+}
 
 bool Channel::close() {
   if (file_ == nullptr) return true;
