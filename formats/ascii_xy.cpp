@@ -1,6 +1,5 @@
 #include "formats/ascii_xy.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -50,73 +50,55 @@ std::string LineColumns(std::string_view record) {
   return line;
 }
 
-std::size_t Capacity(const PowderPattern& pattern) {
-  return static_cast<std::size_t>(std::clamp(pattern.maxPoints, 0, PowderPattern::kCapacity));
-}
-
 // ---- reading ----------------------------------------------------------------------------------
 
 class XyReader {
  public:
-  XyReader(Session& session, ConversionStatus& status)
-      : session_(session), pattern_(session.pattern), status_(status) {}
+  explicit XyReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
   void read() {
-    // The first line is offered as the title; it is read again below, since the header lines
+    // The first line is offered as the title; it is taken again below, since the header lines
     // are counted from the first line of the file.
     std::string_view record;
-    const IoOutcome outcome = session_.inputChannel.nextRecord(record);
-    if (outcome != IoOutcome::done) {
-      failOn(outcome);
-      return;
-    }
+    if (!input_.readLine(record)) return;
     firstLine_ = LineColumns(record);
     firstLineHeld_ = true;
     if (Layouts().titleLine.readText(firstLine_, {pattern_.title}) != IoOutcome::done) {
-      fail(ConversionStatus::conversionError);
+      input_.fail(ConversionStatus::conversionError);
       return;
     }
-    const XyInputAnswers answers = session_.questions.askXyInput(pattern_);
+    CodecQuestions& questions = input_.session().questions;
+    const XyInputAnswers answers = questions.askXyInput(pattern_);
     if (!skipHeader(answers.headerLineCount)) return;
-    session_.questions.askWavelengths(pattern_);
+    questions.askWavelengths(pattern_);
     readPoints(answers.readSigma);
   }
 
  private:
-  bool fail(ConversionStatus status) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = linesRead_;
-    return false;
-  }
-  bool failOn(IoOutcome outcome) {
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError);
-  }
-
   // The next line of the file as 60 columns, the first line once more if it is still held.
-  IoOutcome nextLine(std::string& line) {
+  // False at the end of the file and for a line that cannot be read (the input tells which).
+  bool nextLine(std::string& line) {
     if (firstLineHeld_) {
       firstLineHeld_ = false;
       line = firstLine_;
-      return IoOutcome::done;
+      return true;
     }
     std::string_view record;
-    const IoOutcome outcome = session_.inputChannel.nextRecord(record);
-    if (outcome == IoOutcome::done) {
-      // Into the same string every time: no allocation per line.
-      line.assign(record.substr(0, kLineColumns));
-      line.resize(kLineColumns, ' ');
-    }
-    return outcome;
+    if (!input_.readLineOrEnd(record)) return false;
+    // Into the same string every time: no allocation per line.
+    line.assign(record.substr(0, kLineColumns));
+    line.resize(kLineColumns, ' ');
+    return true;
   }
 
   // A count of 0 or less skips nothing; a file that ends among its header lines has no data.
   bool skipHeader(std::int32_t count) {
-    std::string ignored;
     for (std::int32_t i = 0; i < count; ++i) {
-      const IoOutcome outcome = nextLine(ignored);
-      if (outcome != IoOutcome::done) return failOn(outcome);
-      ++linesRead_;
+      if (firstLineHeld_) {
+        firstLineHeld_ = false;
+      } else if (!input_.skipLine()) {
+        return false;
+      }
     }
     return true;
   }
@@ -125,32 +107,29 @@ class XyReader {
   // kept: the scan is taken to have a constant step.
   bool readPoints(bool readSigma) {
     const RecordFormat& layout = readSigma ? Layouts().pointAndSigmaRead : Layouts().pointRead;
-    const std::size_t capacity = Capacity(pattern_);
+    const auto room = static_cast<std::size_t>(input_.room());
     std::size_t points = 0;
     float firstTwoTheta = 0;
     float lastTwoTheta = 0;
     std::string line;
-    while (true) {
-      const IoOutcome outcome = nextLine(line);
-      if (outcome == IoOutcome::endOfFile) break;
-      if (outcome != IoOutcome::done) return failOn(outcome);
-      // One line more than the data set can hold: nothing is stored past its capacity.
-      if (points >= capacity) return fail(ConversionStatus::tooManyPoints);
+    while (nextLine(line)) {
+      // One line more than the data set can hold: nothing is stored past its room.
+      if (points >= room) return input_.fail(ConversionStatus::tooManyPoints);
       float twoTheta = 0;
       float intensity = 0;
       float sigma = 0;
       const IoOutcome converted = readSigma ? layout.readText(line, {twoTheta, intensity, sigma})
                                             : layout.readText(line, {twoTheta, intensity});
-      if (converted != IoOutcome::done) return fail(ConversionStatus::conversionError);
+      if (converted != IoOutcome::done) return input_.fail(ConversionStatus::conversionError);
       pattern_.intensities[points] = intensity;
       pattern_.sigmas[points] = sigma;  // 0, none known, without a sigma column
       if (points == 0) firstTwoTheta = twoTheta;
       lastTwoTheta = twoTheta;
       ++points;
-      ++linesRead_;
     }
+    if (input_.failed()) return false;
     // A file without a single data line holds no scan.
-    if (points == 0) return fail(ConversionStatus::unexpectedEnd);
+    if (points == 0) return input_.fail(ConversionStatus::unexpectedEnd);
     pattern_.pointCount = static_cast<std::int32_t>(points);
     pattern_.twoThetaStart = firstTwoTheta;
     pattern_.twoThetaEnd = lastTwoTheta;
@@ -167,12 +146,10 @@ class XyReader {
     return static_cast<float>(std::round(spacing) / kStepScale);
   }
 
-  Session& session_;
+  ScanInput& input_;
   PowderPattern& pattern_;
-  ConversionStatus& status_;
   std::string firstLine_;
   bool firstLineHeld_ = false;
-  std::int32_t linesRead_ = 0;  // header lines skipped and data lines stored
 };
 
 // ---- writing ----------------------------------------------------------------------------------
@@ -197,8 +174,7 @@ bool WriteAll(Session& session) {
   }
   const RecordFormat& layout =
       answers.writeSigma ? Layouts().pointAndSigmaLine : Layouts().pointLine;
-  const std::size_t points =
-      static_cast<std::size_t>(std::clamp(pattern.pointCount, 0, PowderPattern::kCapacity));
+  const std::size_t points = PointsHeld(pattern);
   for (std::size_t k = 0; k < points; ++k) {
     // Each position from the start and the step, not by adding steps up, so that no rounding
     // error accumulates along the scan.
@@ -219,9 +195,9 @@ bool WriteAll(Session& session) {
 }  // namespace
 
 ConversionStatus ReadAsciiXy(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  XyReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  XyReader(input).read();
+  return input.status();
 }
 
 ConversionStatus WriteAsciiXy(Session& session) {

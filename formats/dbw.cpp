@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +9,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -32,10 +32,6 @@ struct DbwLayouts {
 const DbwLayouts& Layouts() {
   static const DbwLayouts layouts;
   return layouts;
-}
-
-std::size_t PointsHeld(const PowderPattern& pattern) {
-  return static_cast<std::size_t>(std::clamp(pattern.pointCount, 0, PowderPattern::kCapacity));
 }
 
 // A value truncated toward zero to a whole number; nothing when it is no number or lies outside
@@ -101,24 +97,13 @@ bool WriteAll(Session& session) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
-// The number of points the header's range holds, truncated toward zero; nothing when it holds
-// no usable count (a step of 0 or less, an end below the start).
-std::optional<double> PointsInRange(float start, float step, float end) {
-  if (!(step > 0.0F) || !(end >= start)) return std::nullopt;
-  const double points =
-      (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step) + 1.0;
-  if (!std::isfinite(points)) return std::nullopt;
-  return std::trunc(points);
-}
-
 class DbwReader {
  public:
-  DbwReader(Session& session, ConversionStatus& status)
-      : session_(session), pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit DbwReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
   void read() {
     if (!readHeader()) return;
-    session_.questions.askWavelengths(pattern_);
+    input_.session().questions.askWavelengths(pattern_);
     readData();
   }
 
@@ -128,61 +113,45 @@ class DbwReader {
     float step = 0;
     float end = 0;
     FixedText<60> title;  // the 50 characters read, then 10 blanks
-    const IoOutcome outcome = Layouts().headerLine.read(in_, {start, step, end, title});
-    if (outcome != IoOutcome::done) return failOn(outcome);
+    if (!input_.read(Layouts().headerLine, {start, step, end, title})) return false;
     pattern_.twoThetaStart = start;
     pattern_.twoThetaStep = step;
     pattern_.twoThetaEnd = end;  // kept as read, whatever the count
     pattern_.title = title;
     pattern_.countTime = 0;
-    const auto points = PointsInRange(start, step, end);
-    if (!points) return fail(ConversionStatus::conversionError);
-    const std::int32_t capacity = std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity);
-    if (*points > static_cast<double>(capacity)) return fail(ConversionStatus::tooManyPoints);
-    pattern_.pointCount = static_cast<std::int32_t>(*points);
-    linesRead_ = 1;
+    // A step of 0 or less, or an end below the start, describes no scan of this format: the
+    // header line is at fault, before any count is worked out.
+    if (!(step > 0.0F) || !(end >= start)) return input_.fail(ConversionStatus::conversionError);
+    const ConversionStatus counted =
+        PointsInRange(start, end, step, pattern_.maxPoints, pattern_.pointCount);
+    if (counted != ConversionStatus::success) return input_.fail(counted);
     return true;
   }
 
   // Full lines of eight, then the first values of one more line; nothing after it is read.
   bool readData() {
-    const auto points = static_cast<std::size_t>(pattern_.pointCount);
+    const std::size_t points = PointsHeld(pattern_);
     for (std::size_t first = 0; first < points; first += kValuesPerLine) {
       std::array<std::int32_t, kValuesPerLine> values{};
-      const IoOutcome outcome = Layouts().dataLineRead.read(in_, {std::span<std::int32_t>(values)});
-      if (outcome != IoOutcome::done) return failOn(outcome);
+      if (!input_.read(Layouts().dataLineRead, {std::span<std::int32_t>(values)})) return false;
       const std::size_t taken = std::min(kValuesPerLine, points - first);
       for (std::size_t i = 0; i < taken; ++i) {
-        pattern_.intensities[first + i] = static_cast<float>(values[i]);
+        input_.storeIntensity(static_cast<std::int64_t>(first + i), static_cast<float>(values[i]));
       }
-      ++linesRead_;
     }
     return true;
   }
 
-  bool fail(ConversionStatus status) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = linesRead_;
-    return false;
-  }
-  bool failOn(IoOutcome outcome) {
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError);
-  }
-
-  Session& session_;
+  ScanInput& input_;
   PowderPattern& pattern_;
-  Channel& in_;
-  ConversionStatus& status_;
-  std::int32_t linesRead_ = 0;
 };
 
 }  // namespace
 
 ConversionStatus ReadDbw(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  DbwReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  DbwReader(input).read();
+  return input.status();
 }
 
 ConversionStatus WriteDbw(Session& session) {

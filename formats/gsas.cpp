@@ -13,6 +13,8 @@
 #include "core/fixed_text.h"
 #include "core/record_format.h"
 #include "core/session.h"
+#include "core/text.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -151,8 +153,7 @@ bool WriteAll(Session& session) {
     return false;
   }
 
-  const auto points =
-      static_cast<std::size_t>(std::clamp(pattern.pointCount, 0, PowderPattern::kCapacity));
+  const std::size_t points = PointsHeld(pattern);
   for (std::size_t r = 0; r < static_cast<std::size_t>(std::max(records, 0)); ++r) {
     // Slots past the last point are zeros, never what an earlier, longer scan left behind.
     std::array<float, kValuesPerRecord> values{};
@@ -180,14 +181,6 @@ struct BankLine {
   float step = 0;   // centidegrees
   bool esd = false;
 };
-
-Record UpperCased(const Record& line) {
-  Record upper = line;
-  for (char& c : upper.span()) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // Index of the last character before index `end` that is not a blank.
 std::optional<std::size_t> LastNonBlankBefore(std::string_view line, std::size_t end) {
@@ -253,45 +246,27 @@ ConversionStatus ParseBankLine(std::string_view line, std::int32_t room, BankLin
 
 class GsasReader {
  public:
-  GsasReader(Session& session, ConversionStatus& status)
-      : session_(session), pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit GsasReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
-  void read() {
-    pattern_.errorLine = 0;
-    if (!readLine(Layouts().titleLine, pattern_.title)) return;
+  bool read() {
+    if (!input_.read(Layouts().titleLine, {pattern_.title})) return false;
     Record bankText;
-    if (!readLine(Layouts().bankLine, bankText)) return;
+    if (!input_.read(Layouts().bankLine, {bankText})) return false;
+    for (char& c : bankText.span()) c = AsciiUpper(c);
 
     BankLine bank;
-    if (const ConversionStatus parsed = ParseBankLine(UpperCased(bankText).view(), room(), bank);
+    if (const ConversionStatus parsed = ParseBankLine(bankText.view(), input_.room(), bank);
         parsed != ConversionStatus::success) {
-      status_ = parsed;
-      return;
+      // A BANK line read whole but not understood is reported after itself, line 2, as
+      // decided for this format: the line at fault is the one just read.
+      return input_.failAt(parsed, input_.recordsRead());
     }
     setScan(bank);
-    session_.questions.askWavelengths(pattern_);
-    readData(bank);
+    input_.session().questions.askWavelengths(pattern_);
+    return readData(bank);
   }
 
  private:
-  // Values are stored up to the pattern's maximum, and never beyond its arrays.
-  std::int32_t room() const { return std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity); }
-
-  bool fail(IoOutcome outcome) {
-    status_ = outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                              : ConversionStatus::conversionError;
-    return false;
-  }
-
-  template <std::size_t N>
-  bool readLine(const RecordFormat& layout, FixedText<N>& text) {
-    if (const IoOutcome outcome = layout.read(in_, {text}); outcome != IoOutcome::done) {
-      return fail(outcome);
-    }
-    ++pattern_.errorLine;
-    return true;
-  }
-
   // GSAS holds angles in centidegrees; the scan's end follows from its start, step and count.
   void setScan(const BankLine& bank) {
     const double start = static_cast<double>(bank.start) / kCentidegreesPerDegree;
@@ -303,20 +278,16 @@ class GsasReader {
     pattern_.countTime = 0;
   }
 
-  // Exactly the stated number of records is read, whatever the point count says.
-  void readData(const BankLine& bank) {
+  // Exactly the stated number of records is read, whatever the point count says. Values are
+  // stored up to the room below maxPoints, never beyond.
+  bool readData(const BankLine& bank) {
     const std::size_t perRecord = bank.esd ? kPairsPerRecord : kValuesPerRecord;
-    const auto limit = static_cast<std::size_t>(room());
+    const auto room = static_cast<std::size_t>(input_.room());
     for (std::int32_t r = 0; r < bank.recordCount; ++r) {
       std::array<float, kValuesPerRecord> values{};
-      const IoOutcome outcome = Layouts().dataLine.read(in_, {std::span<float>(values)});
-      if (outcome != IoOutcome::done) {
-        fail(outcome);
-        return;
-      }
-      ++pattern_.errorLine;
+      if (!input_.read(Layouts().dataLine, {std::span<float>(values)})) return false;
       const std::size_t first = static_cast<std::size_t>(r) * perRecord;
-      for (std::size_t i = 0; i < perRecord && first + i < limit; ++i) {
+      for (std::size_t i = 0; i < perRecord && first + i < room; ++i) {
         if (bank.esd) {
           pattern_.intensities[first + i] = values[2 * i];
           pattern_.sigmas[first + i] = values[2 * i + 1];
@@ -325,7 +296,7 @@ class GsasReader {
         }
       }
     }
-    const auto points = static_cast<std::size_t>(std::clamp(pattern_.pointCount, 0, room()));
+    const auto points = std::min(PointsHeld(pattern_), room);
     const std::size_t supplied =
         std::min(static_cast<std::size_t>(std::max(bank.recordCount, 0)) * perRecord, points);
     // Points that the records do not supply were not measured in this scan: zero, not what an
@@ -335,20 +306,22 @@ class GsasReader {
     const std::size_t sigmasGiven = bank.esd ? supplied : 0;
     std::fill(pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(sigmasGiven),
               pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(points), 0.0F);
+    return true;
   }
 
-  Session& session_;
+  ScanInput& input_;
   PowderPattern& pattern_;
-  Channel& in_;
-  ConversionStatus& status_;
 };
 
 }  // namespace
 
 ConversionStatus ReadGsas(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  GsasReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  GsasReader(input).read();
+  // GSAS keeps errorLine at the number of lines read whole, whatever the outcome: 0 before the
+  // title line, one more after each line.
+  session.pattern.errorLine = input.recordsRead();
+  return input.status();
 }
 
 ConversionStatus WriteGsas(Session& session) {

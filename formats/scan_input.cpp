@@ -149,7 +149,9 @@ ScanInput::ScanInput(Session& session)
 
 IoOutcome ScanInput::nextRecord(std::string_view& record) {
   ++recordsTaken_;
-  return source_.nextRecord(record);
+  const IoOutcome outcome = source_.nextRecord(record);
+  lastRecordUnread_ = outcome != IoOutcome::done;
+  return outcome;
 }
 
 bool ScanInput::read(const RecordFormat& layout, std::initializer_list<ReadItem> values) {
@@ -162,6 +164,11 @@ bool ScanInput::readFree(std::initializer_list<ReadItem> values) {
 
 bool ScanInput::readLine(std::string_view& line) { return failOn(nextRecord(line)); }
 
+bool ScanInput::readLineOrEnd(std::string_view& line) {
+  const IoOutcome outcome = nextRecord(line);
+  return outcome != IoOutcome::endOfFile && failOn(outcome);
+}
+
 bool ScanInput::skipLine() {
   std::string_view ignored;
   return readLine(ignored);
@@ -172,7 +179,15 @@ std::int32_t ScanInput::recordsBefore() const {
       recordsTaken_ - 1, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-bool ScanInput::fail(ConversionStatus status) { return failAt(status, recordsBefore()); }
+std::int32_t ScanInput::recordsRead() const {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      recordsTaken_ - (lastRecordUnread_ ? 1 : 0), 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool ScanInput::fail(ConversionStatus status) {
+  if (status == ConversionStatus::conversionError) lastRecordUnread_ = true;
+  return failAt(status, recordsBefore());
+}
 
 bool ScanInput::failAt(ConversionStatus status, std::int32_t errorLine) {
   status_ = status;
@@ -189,6 +204,7 @@ bool ScanInput::refuse(std::string_view reason) {
 void ScanInput::note(std::string_view text) { session_.readingNotes.emplace_back(text); }
 
 bool ScanInput::failOn(IoOutcome outcome) {
+  if (outcome != IoOutcome::done) lastRecordUnread_ = true;
   switch (outcome) {
     case IoOutcome::done:
       return true;

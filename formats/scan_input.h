@@ -40,11 +40,17 @@ class ScanInput final : public RecordSource {
   bool readFree(std::initializer_list<ReadItem> values);
   bool readLine(std::string_view& line);  // the record as it stands, valid until the next read
   bool skipLine();
+  // As readLine, for data that run to the end of the file: false there too, but the end of the
+  // file ends the reading without a failure; failed() tells the two apart.
+  bool readLineOrEnd(std::string_view& line);
 
   // Records taken from the input so far, the one being read included.
   std::int64_t recordsTaken() const { return recordsTaken_; }
   // The records read before the one being read (the last one taken), capped to fit a count.
   std::int32_t recordsBefore() const;
+  // The records read whole: those taken, less the last one when it could not be read (the file
+  // had ended, or the record did not convert in a read or by fail()), capped to fit a count.
+  std::int32_t recordsRead() const;
 
   // Ends the reading with a status; a conversion error is reported after recordsBefore().
   // Always false, so that a reader can `return input.fail(...)`.
@@ -77,6 +83,7 @@ class ScanInput final : public RecordSource {
   PowderPattern& pattern_;
   RecordSource& source_;
   std::int64_t recordsTaken_ = 0;  // free-format values may run over any number of records
+  bool lastRecordUnread_ = false;  // the last record taken was missing or did not convert
   ConversionStatus status_ = ConversionStatus::success;
 };
 

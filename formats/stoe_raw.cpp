@@ -13,6 +13,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -135,8 +136,6 @@ std::optional<std::int32_t> TruncatedCount(float intensity) {
   return static_cast<std::int32_t>(intensity);
 }
 
-std::int32_t PointsHeld(std::int32_t pointCount) { return std::max(pointCount, 0); }
-
 void PutFileHeader(Block& block, const PowderPattern& pattern, const RawHeader& header) {
   const auto totalBlocks = static_cast<std::int16_t>(kHeaderBlocks + header.dataBlocks);
   BlockWriter w(block);
@@ -222,8 +221,8 @@ std::optional<RawHeader> PlanFile(const PowderPattern& pattern, const LocalDateT
   if (pattern.pointCount > kMostPointsWritten || pattern.pointCount < kFewestPointsWritten) {
     return std::nullopt;
   }
-  const std::int32_t points = PointsHeld(pattern.pointCount);
-  counts.resize(static_cast<std::size_t>(points));
+  const std::size_t points = PointsHeld(pattern);
+  counts.resize(points);
   for (std::size_t k = 0; k < counts.size(); ++k) {
     const auto count = TruncatedCount(pattern.intensities[k]);
     if (!count) return std::nullopt;
@@ -233,7 +232,8 @@ std::optional<RawHeader> PlanFile(const PowderPattern& pattern, const LocalDateT
   header.dateStamp = StoeRawDateStamp(moment);
   header.anode = AnodeCode(pattern.wavelength1);
   header.pointCount = pattern.pointCount;
-  header.dataBlocks = (points + kInt32CountsPerBlock - 1) / kInt32CountsPerBlock;
+  header.dataBlocks =
+      (static_cast<std::int32_t>(points) + kInt32CountsPerBlock - 1) / kInt32CountsPerBlock;
   if (!counts.empty()) {
     const auto [smallest, largest] = std::minmax_element(counts.begin(), counts.end());
     header.smallestCount = *smallest;
@@ -266,12 +266,11 @@ bool WriteRawFile(Session& session, const RawHeader& header, std::span<const std
   return out.close();
 }
 
-void Write(Session& session, ConversionStatus& status) {
+bool WriteAll(Session& session) {
   std::vector<std::int32_t> counts;
   const auto header = PlanFile(session.pattern, session.clock.now(), counts);
   // A refused pattern leaves the output file as it was chosen: nothing is written.
-  if (!header || !WriteRawFile(session, *header, counts))
-    status = ConversionStatus::conversionError;
+  return header && WriteRawFile(session, *header, counts);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -296,14 +295,14 @@ float Real32At(const Block& block, std::size_t offset) {
 
 class StoeRawReader {
  public:
-  StoeRawReader(Session& session, ConversionStatus& status)
-      : pattern_(session.pattern), in_(session.inputChannel), status_(status) {}
+  explicit StoeRawReader(ScanInput& input)
+      : input_(input), pattern_(input.pattern()), in_(input.channel()) {}
 
   void read() {
     // The file was opened for text when it was chosen; it is read again from its first byte.
     in_.close();
     if (!in_.openForReading(pattern_.inputPath.trimmed())) {
-      fail(ConversionStatus::conversionError);
+      input_.failAt(ConversionStatus::conversionError, blocksRead_);
       return;
     }
     readAll();
@@ -320,8 +319,7 @@ class StoeRawReader {
       return false;
     }
     takeHeader(fileHeader, rangeHeader);
-    const std::int32_t capacity = std::clamp(pattern_.maxPoints, 0, PowderPattern::kCapacity);
-    if (pattern_.pointCount > capacity) return fail(ConversionStatus::tooManyPoints);
+    if (pattern_.pointCount > input_.room()) return input_.fail(ConversionStatus::tooManyPoints);
     const bool int16Counts = Int16At(rangeHeader, kCountWidthAt) != 0;
     return readCounts(Int16At(fileHeader, kTotalBlocksAt) - kHeaderBlocks, int16Counts);
   }
@@ -344,7 +342,7 @@ class StoeRawReader {
   // that no block supplies are 0. A file that ends first ends the read, however many blocks
   // were announced.
   bool readCounts(std::int32_t dataBlocks, bool int16Counts) {
-    const auto points = static_cast<std::size_t>(PointsHeld(pattern_.pointCount));
+    const std::size_t points = PointsHeld(pattern_);
     const std::size_t perBlock = int16Counts ? kInt16CountsPerBlock : kInt32CountsPerBlock;
     std::size_t supplied = 0;
     Block block;
@@ -368,20 +366,15 @@ class StoeRawReader {
       ++blocksRead_;
       return true;
     }
-    return fail(outcome == IoOutcome::endOfFile ? ConversionStatus::unexpectedEnd
-                                                : ConversionStatus::conversionError);
+    if (outcome == IoOutcome::endOfFile) return input_.fail(ConversionStatus::unexpectedEnd);
+    return input_.failAt(ConversionStatus::conversionError, blocksRead_);
   }
 
-  // A read error is reported after the blocks read whole before it.
-  bool fail(ConversionStatus status) {
-    status_ = status;
-    if (status == ConversionStatus::conversionError) pattern_.errorLine = blocksRead_;
-    return false;
-  }
-
+  ScanInput& input_;
   PowderPattern& pattern_;
   Channel& in_;
-  ConversionStatus& status_;
+  // The file has no lines: a read error is reported after the 512-byte blocks read whole
+  // before it.
   std::int32_t blocksRead_ = 0;
 };
 
@@ -399,15 +392,13 @@ FixedText<16> StoeRawDateStamp(const LocalDateTime& moment) {
 }
 
 ConversionStatus ReadStoeRaw(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  StoeRawReader(session, status).read();
-  return status;
+  ScanInput input(session);
+  StoeRawReader(input).read();
+  return input.status();
 }
 
 ConversionStatus WriteStoeRaw(Session& session) {
-  ConversionStatus status = ConversionStatus::success;
-  Write(session, status);
-  return status;
+  return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
 }
 
 }  // namespace kavit

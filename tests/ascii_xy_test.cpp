@@ -17,7 +17,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 constexpr int kOk = 1;
@@ -47,15 +46,13 @@ struct OutputAnswers {
   bool writeSigma = false;
 };
 
-struct XyFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+class XyFixture : public test::CodecFixture {
+ protected:
+  XyFixture() : CodecFixture(ReadAsciiXy, WriteAsciiXy) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
+  // The input question answered as given, on every read of the test: a file that ends before
+  // the question leaves no answer for the next read.
   ConversionStatus read(const std::string& text, const InputAnswers& answers = {}) {
-    // Persistent, so that a file that ends before the question leaves nothing for the next.
     t.toolkit.setPlayer(xy_input_dialog::kTemplate, [answers](MemoryUser& user) {
       if (answers.title) user.type(xy_input_dialog::kTitle, *answers.title);
       if (answers.countTime) user.type(xy_input_dialog::kCountTime, *answers.countTime);
@@ -63,12 +60,7 @@ struct XyFixture : ::testing::Test {
       if (answers.readSigma) user.tick(xy_input_dialog::kReadSigma, true);
       user.press(kOk);
     });
-    WriteFile(dir.file("in.dat"), text);
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.dat")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadAsciiXy(*t.session);
-    t.session->inputChannel.close();
-    return status;
+    return CodecFixture::read(text);
   }
 
   ConversionStatus write(const OutputAnswers& answers = {}) {
@@ -78,13 +70,8 @@ struct XyFixture : ::testing::Test {
       if (answers.writeSigma) user.tick(ascii_output_dialog::kWriteSigma, true);
       user.press(kOk);
     });
-    EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.dat")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = WriteAsciiXy(*t.session);
-    t.session->outputChannel.close();
-    return status;
+    return CodecFixture::write();
   }
-  std::string written() { return ReadFile(dir.file("out.dat")); }
 
   // A scan of 10 degrees onwards in steps of 0.02 with the given intensities and sigmas.
   void scan(const std::vector<float>& intensities, const std::vector<float>& sigmas = {}) {
@@ -287,12 +274,7 @@ TEST_F(XyFixture, QuestionsAreAskedWhereTheFileNeedsThem) {
     user.type(xy_input_dialog::kHeaderLines, "1");
     user.press(kOk);
   });
-  WriteFile(dir.file("in.dat"), CrLf({"Corundum plate", "25.0,3"}));
-  ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in.dat")));
-  ConversionStatus status = ConversionStatus::notAvailable;
-  status = ReadAsciiXy(*t.session);
-  t.session->inputChannel.close();
-  EXPECT_EQ(status, ConversionStatus::success);
+  EXPECT_EQ(CodecFixture::read(CrLf({"Corundum plate", "25.0,3"})), ConversionStatus::success);
   EXPECT_EQ(offered, "Corundum plate");
   std::vector<int> asked;
   for (const ShownDialog& shown : t.toolkit.shown()) asked.push_back(shown.templateId);
@@ -305,17 +287,14 @@ TEST_F(XyFixture, QuestionsAreAskedWhereTheFileNeedsThem) {
   EXPECT_EQ(t.toolkit.shown()[0].templateId, xy_input_dialog::kTemplate);
 
   // Writing: the ascii output question comes before anything reaches the file.
-  WriteFile(dir.file("out.dat"), "older content\r\n");
+  WriteFile(dir.file("out"), "older content\r\n");
   std::string fileWhileAsked;
   t.toolkit.queuePlay(ascii_output_dialog::kTemplate, [&](MemoryUser& user) {
-    fileWhileAsked = ReadFile(dir.file("out.dat"));
+    fileWhileAsked = ReadFile(dir.file("out"));
     user.press(kOk);
   });
   scan({5});
-  ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.dat")));
-  status = WriteAsciiXy(*t.session);
-  t.session->outputChannel.close();
-  EXPECT_EQ(status, ConversionStatus::success);
+  EXPECT_EQ(CodecFixture::write(), ConversionStatus::success);
   EXPECT_EQ(fileWhileAsked, "older content\r\n");
   EXPECT_EQ(written(), CrLf({Padded("Quartz", 60), "   10.000,     5.000"}));
 }

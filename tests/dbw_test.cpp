@@ -19,7 +19,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 std::string Padded(std::string text, std::size_t width) {
@@ -37,29 +36,10 @@ std::string DataLine(const std::vector<std::string>& values) {
   return line;
 }
 
-struct DbwFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+class DbwFixture : public test::CodecFixture {
+ protected:
+  DbwFixture() : CodecFixture(ReadDbw, WriteDbw) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
-  ConversionStatus read(const std::string& text) {
-    WriteFile(dir.file("in.dbw"), text);
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.dbw")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadDbw(*t.session);
-    t.session->inputChannel.close();
-    return status;
-  }
-  ConversionStatus write() {
-    EXPECT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.dbw")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = WriteDbw(*t.session);
-    t.session->outputChannel.close();
-    return status;
-  }
-  std::string written() { return ReadFile(dir.file("out.dbw")); }
   int wavelengthQuestions() const {
     int shown = 0;
     for (const ShownDialog& d : t.toolkit.shown())
@@ -173,7 +153,7 @@ TEST_F(DbwFixture, ANumberThatDoesNotFitEndsTheWriteWithoutAsterisks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir.file("out.dbw"));
+    std::filesystem::remove(dir.file("out"));
     scan(10);
     p.twoThetaEnd = 10.18F;
     c.change(p);

@@ -22,7 +22,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 constexpr float kUnread = -7.0F;  // stands for values left by an earlier scan
@@ -61,33 +60,17 @@ std::string Bank(const std::string& points, const std::string& records, const st
   return "BANK 1" + six(points) + six(records) + " CONST " + rest;
 }
 
-struct GsasFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+class GsasFixture : public test::CodecFixture {
+ protected:
+  GsasFixture() : CodecFixture(ReadGsas, WriteGsas) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
-  ConversionStatus read(const std::string& text) {
-    WriteFile(dir.file("in.gsa"), text);
-    EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in.gsa")));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadGsas(*t.session);
-    t.session->inputChannel.close();
-    return status;
-  }
   // The output file as the main dialog leaves it: chosen, opened, possibly holding an old file.
   ConversionStatus write(const std::optional<std::string>& oldContent = std::nullopt) {
-    const std::string out = dir.file("out.gsa");
+    const std::string out = dir.file("out");
     if (oldContent) WriteFile(out, *oldContent);
     p.outputPath.assign(out);
-    EXPECT_TRUE(t.session->outputChannel.openForWriting(out));
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = WriteGsas(*t.session);
-    t.session->outputChannel.close();
-    return status;
+    return CodecFixture::write();
   }
-  std::string written() { return ReadFile(dir.file("out.gsa")); }
   void renormaliseNextWrite() {
     t.toolkit.queuePlay(slit_dialog::kTemplate, [](MemoryUser& u) {
       u.tick(slit_dialog::kRenormalise, true);
@@ -221,7 +204,7 @@ TEST_F(GsasFixture, RecreatesTheOutputFileBeforeAskingAboutTheSlits) {
   std::optional<std::uintmax_t> sizeWhenAsked;
   t.toolkit.queuePlay(slit_dialog::kTemplate, [&](MemoryUser& u) {
     // The file chosen in the main dialog held an old scan; by now it is a new, empty file.
-    sizeWhenAsked = std::filesystem::file_size(dir.file("out.gsa"));
+    sizeWhenAsked = std::filesystem::file_size(dir.file("out"));
     u.press(1);
   });
   ASSERT_EQ(write(std::string(5000, 'x')), ConversionStatus::success);
@@ -470,9 +453,9 @@ TEST_F(GsasFixture, WithinOneRunEsdsComeFromTheSecondFilesIntensities) {
   const auto convert = [&](const std::string& input, FormatIndex format, const std::string& text) {
     WriteFile(dir.file(input), text);
     ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file(input)));
-    ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file("out.gsa")));
+    ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file("out")));
     p.inputPath.assign(dir.file(input));
-    p.outputPath.assign(dir.file("out.gsa"));
+    p.outputPath.assign(dir.file("out"));
     dialogs.input = format;
     driver.convert();
   };

@@ -21,7 +21,6 @@ namespace {
 using test::CrLf;
 using test::ReadFile;
 using test::TempDir;
-using test::TestSession;
 using test::WriteFile;
 
 constexpr std::size_t kBlock = 512;
@@ -67,36 +66,26 @@ struct RawFile {
   }
 };
 
-struct StoeRawFixture : ::testing::Test {
-  TempDir dir;
-  TestSession t;
-  PowderPattern& p = t.pattern();
+class StoeRawFixture : public test::CodecFixture {
+ protected:
+  StoeRawFixture() : CodecFixture(ReadStoeRaw, WriteStoeRaw) {}
 
-  void SetUp() override { p.maxPoints = 100000; }
-
-  // As the main dialog and the driver do: the output is chosen (opened for text), then closed.
-  ConversionStatus write(const std::string& path) {
-    p.outputPath.assign(path);
-    t.session->outputChannel.openForWriting(path);
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = WriteStoeRaw(*t.session);
-    t.session->outputChannel.close();
-    return status;
+  // The codec opens its files again by their paths, as the main dialog chose them.
+  ConversionStatus write() {
+    p.outputPath.assign(dir.file("out"));
+    return CodecFixture::write();
   }
-  ConversionStatus write() { return write(dir.file("out.raw")); }
-  std::string written() { return ReadFile(dir.file("out.raw")); }
-
+  ConversionStatus read(const std::string& bytes) {
+    p.inputPath.assign(dir.file("in"));
+    return CodecFixture::read(bytes);
+  }
+  // A path that may name no file at all, or no file that can be read.
   ConversionStatus readPath(const std::string& path) {
     p.inputPath.assign(path);
     t.session->inputChannel.openForReading(path);
-    ConversionStatus status = ConversionStatus::notAvailable;
-    status = ReadStoeRaw(*t.session);
+    const ConversionStatus status = ReadStoeRaw(*t.session);
     t.session->inputChannel.close();
     return status;
-  }
-  ConversionStatus read(const std::string& bytes) {
-    WriteFile(dir.file("in.raw"), bytes);
-    return readPath(dir.file("in.raw"));
   }
 
   void scan(std::int32_t points) {
@@ -417,7 +406,7 @@ TEST_F(StoeRawFixture, PatternsWithoutAFaithfulFormAreRefusedAndNothingIsWritten
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir.file("out.raw"), "previous content");
+    WriteFile(dir.file("out"), "previous content");
     scan(3);
     c.change(p);
     EXPECT_EQ(write(), ConversionStatus::conversionError);
