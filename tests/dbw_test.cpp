@@ -188,7 +188,7 @@ std::string DbwFile(const std::string& header, std::size_t values,
   return CrLf(lines);
 }
 
-TEST_F(DbwFixture, ThePointCountComesFromTheRangeTruncated) {
+TEST_F(DbwFixture, ThePointCountComesFromTheRange) {
   struct Case {
     const char* name;
     std::string header;
@@ -196,11 +196,12 @@ TEST_F(DbwFixture, ThePointCountComesFromTheRangeTruncated) {
     std::int32_t points;
   };
   const std::vector<Case> cases{
-      {"step 0.05 in single precision: 1400, not 1401", "  10.000   0.050  80.000", 176, 1400},
+      {"step 0.05 in single precision: a hair below 1401 is 1401", "  10.000   0.050  80.000", 176, 1401},
       {"step 0.02: 437 full lines and 5 values", "  10.000   0.020  80.000", 438, 3501},
       {"three implied decimals", "   10000      20   80000", 438, 3501},
       {"248 points: 31 lines, nothing read after them", "   0.000   1.000 247.000", 31, 248},
-      {"end 10.2 with step 0.02 falls just short: 10, not 11", "  10.000   0.020  10.200", 2, 10},
+      {"end 10.2 with step 0.02 falls a hair short of 11", "  10.000   0.020  10.200", 2, 11},
+      {"a quotient of 3.5 is truncated", "  10.000   0.020  10.050", 1, 3},
       {"start equal to end: one point", "   5.000   0.100   5.000", 1, 1},
       {"comma-separated fields", "10.0,0.5,12.0", 1, 5},
   };
