@@ -145,7 +145,10 @@ std::size_t PointsHeld(const PowderPattern& pattern) {
 }
 
 ScanInput::ScanInput(Session& session)
-    : session_(session), pattern_(session.pattern), source_(session.inputChannel) {}
+    : session_(session),
+      pattern_(session.pattern),
+      source_(session.inputChannel),
+      room_(PointRoom(session.pattern)) {}
 
 IoOutcome ScanInput::nextRecord(std::string_view& record) {
   ++recordsTaken_;
@@ -218,12 +221,5 @@ bool ScanInput::failOn(IoOutcome outcome) {
 
 Channel& ScanInput::channel() { return session_.inputChannel; }
 
-std::int32_t ScanInput::room() const { return PointRoom(pattern_); }
-
-bool ScanInput::storeIntensity(std::int64_t index, float value) {
-  if (index < 0 || index >= room()) return false;
-  pattern_.intensities[static_cast<std::size_t>(index)] = value;
-  return true;
-}
 
 }  // namespace kavit

@@ -73,15 +73,21 @@ class ScanInput final : public RecordSource {
   // The input file itself, for formats read as bytes rather than records.
   Channel& channel();
 
-  // How many points may be stored: maxPoints, within the pattern's capacity.
-  std::int32_t room() const;
-  // Stores one intensity at a 0-based index when it lies below room(); false otherwise.
-  bool storeIntensity(std::int64_t index, float value);
+  // How many points may be stored: maxPoints (as the reading began), within the capacity.
+  std::int32_t room() const { return room_; }
+  // Stores one intensity at a 0-based index when it lies below room(); false otherwise. Called
+  // once per point, so it stays inline.
+  bool storeIntensity(std::int64_t index, float value) {
+    if (index < 0 || index >= room_) return false;
+    pattern_.intensities[static_cast<std::size_t>(index)] = value;
+    return true;
+  }
 
  private:
   Session& session_;
   PowderPattern& pattern_;
   RecordSource& source_;
+  const std::int32_t room_;
   std::int64_t recordsTaken_ = 0;  // free-format values may run over any number of records
   bool lastRecordUnread_ = false;  // the last record taken was missing or did not convert
   ConversionStatus status_ = ConversionStatus::success;
