@@ -24,7 +24,8 @@ TEST(MainDialog, AMissingTemplateIsReportedInOneLineAndNothingElseIsAsked) {
   std::vector<std::string> lines;
   EXPECT_FALSE(main.run([&](std::string_view line) { lines.emplace_back(line); }));
   EXPECT_EQ(lines, (std::vector<std::string>{"Error: dialog not found"}));
-  EXPECT_EQ(toolkit.calls, (std::vector<std::string>{"init 101"}));
+  EXPECT_EQ(toolkit.calls,
+            (std::vector<std::string>{"init " + std::to_string(main_dialog::kTemplate)}));
 }
 
 }  // namespace
