@@ -2,23 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <variant>
-#include <algorithm>
-#include <array>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/clock.h"
-#include "formats/format_registry.h"
 #include "core/session.h"
 #include "formats/format_registry.h"
+#include "ui/control_ids.h"
+#include "ui/dialog_template.h"
 #include "ui/main_dialog.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
+#include "ui/result_dialogs.h"
 
 namespace kavit {
 
@@ -129,15 +132,15 @@ std::string FormatIds(std::int32_t rowCount) {
 }
 
 const std::set<std::string_view>& TextOptions() {
-  static const std::set<std::string_view> names{"--alpha1",     "--alpha2",       "--ratio",
-                                                "--title",      "--count-time",   "--header-lines",
+  static const std::set<std::string_view> names{"--alpha1",      "--alpha2",     "--ratio",
+                                                "--title",       "--count-time", "--header-lines",
                                                 "--output-title"};
   return names;
 }
 
 const std::set<std::string_view>& FlagOptions() {
-  static const std::set<std::string_view> names{"--read-sigma", "--no-title-line",
-                                                "--write-sigma", "--renormalise"};
+  static const std::set<std::string_view> names{"--read-sigma", "--no-title-line", "--write-sigma",
+                                                "--renormalise"};
   return names;
 }
 
@@ -243,8 +246,9 @@ std::optional<UsageError> CheckTypedNumbers(const Options& options) {
   for (const auto& [name, layout] : numbers) {
     const auto typed = options.texts.find(std::string(name));
     if (typed == options.texts.end()) continue;
-    const bool converts = layout == kHeaderLinesLayout ? ReadTypedInteger(typed->second, layout).has_value()
-                                                       : ReadTypedReal(typed->second, layout).has_value();
+    const bool converts = layout == kHeaderLinesLayout
+                              ? ReadTypedInteger(typed->second, layout).has_value()
+                              : ReadTypedReal(typed->second, layout).has_value();
     if (!converts) {
       return UsageError("option '" + std::string(name) + "': '" + typed->second +
                         "' is not a number as the box reads it " + std::string(layout));
@@ -263,7 +267,8 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
       return UsageError("'" + *options.outputDir + "' is not a folder");
     }
     for (const std::string& input : options.operands) {
-      jobs.push_back({input, OutputPathFor(input, *options.outputDir, *options.to), 1, *options.to});
+      jobs.push_back(
+          {input, OutputPathFor(input, *options.outputDir, *options.to), 1, *options.to});
     }
   } else {
     if (options.operands.size() != 2) {
@@ -298,85 +303,104 @@ void AnswerQuestions(MemoryToolkit& toolkit, const Options& options) {
   const auto type = [](MemoryUser& user, int id, const std::optional<std::string>& text) {
     if (text) user.type(id, *text);
   };
-  constexpr int kOk = 1;
   toolkit.setPlayer(wavelength_dialog::kTemplate, [=](MemoryUser& user) {
     type(user, wavelength_dialog::kAlpha1, typed("--alpha1"));
     type(user, wavelength_dialog::kAlpha2, typed("--alpha2"));
     type(user, wavelength_dialog::kRatio, typed("--ratio"));
-    user.press(kOk);
+    user.press(kOkButton);
   });
   toolkit.setPlayer(xy_input_dialog::kTemplate, [=](MemoryUser& user) {
     type(user, xy_input_dialog::kTitle, typed("--title"));
     type(user, xy_input_dialog::kCountTime, typed("--count-time"));
     type(user, xy_input_dialog::kHeaderLines, typed("--header-lines"));
     if (flag("--read-sigma")) user.tick(xy_input_dialog::kReadSigma, true);
-    user.press(kOk);
+    user.press(kOkButton);
   });
   toolkit.setPlayer(slit_dialog::kTemplate, [=](MemoryUser& user) {
     if (flag("--renormalise")) user.tick(slit_dialog::kRenormalise, true);
-    user.press(kOk);
+    user.press(kOkButton);
   });
   toolkit.setPlayer(ascii_output_dialog::kTemplate, [=](MemoryUser& user) {
     if (flag("--no-title-line")) user.tick(ascii_output_dialog::kWriteTitle, false);
     type(user, ascii_output_dialog::kTitle, typed("--output-title"));
     if (flag("--write-sigma")) user.tick(ascii_output_dialog::kWriteSigma, true);
-    user.press(kOk);
+    user.press(kOkButton);
   });
 }
 
-std::string Text(const ShownDialog& shown, int id) {
-  const auto it = shown.texts.find(id);
-  return it == shown.texts.end() ? std::string() : it->second;
+std::string Padded(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  if (padded.size() < width) padded.resize(width, ' ');
+  return padded;
 }
 
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
+// A label of a result dialog, as its template opens it.
+std::string_view Label(int templateId, int controlId) {
+  const DialogTemplate* dialog = FindDialogTemplate(templateId);
+  const ControlTemplate* control =
+      dialog != nullptr ? FindControlTemplate(*dialog, controlId) : nullptr;
+  return control != nullptr ? InitialText(*control) : std::string_view();
 }
 
-// Prints what the result dialogs showed; returns true when the conversion succeeded.
-bool Report(const MemoryToolkit& toolkit, const Job& job, const Options& options,
-            const Console& console) {
-  bool converted = false;
+// The dataset parameters dialog in lines: each label, then what its boxes show.
+std::vector<std::string> ParametersLines(const PowderPattern& pattern) {
+  using namespace parameters_dialog;
+  const ParametersTexts texts = ParametersTextsOf(pattern);
+  const auto line = [](int labelId, std::string_view shown) {
+    return "  " + Padded(Label(kTemplate, labelId), 16) + std::string(shown);
+  };
+  return {line(kTitleLabel, texts.title),
+          line(kStartLabel, texts.twoThetaStart),
+          line(kEndLabel, texts.twoThetaEnd),
+          line(kStepLabel, texts.twoThetaStep),
+          line(kPointCountLabel, texts.pointCount),
+          line(kWavelengthsLabel, texts.wavelength1 + " " + texts.wavelength2),
+          line(kRatioLabel, texts.intensityRatio)};
+}
+
+// The success dialog in lines: the count line, then each file name after its label.
+std::vector<std::string> SuccessLines(const PowderPattern& pattern) {
+  using namespace success_dialog;
+  const SuccessTexts texts = SuccessTextsOf(pattern);
+  const auto line = [](int labelId, std::string_view shown) {
+    return "  " + Padded(Label(kTemplate, labelId), 5) + std::string(shown);
+  };
+  return {"  " + texts.countLine, line(kFromLabel, texts.inputName),
+          line(kToLabel, texts.outputName)};
+}
+
+// What one conversion showed: the lines of its result dialogs, and whether it succeeded.
+struct Outcome {
   std::vector<std::string> lines;
-  for (const ShownDialog& shown : toolkit.shown()) {
-    switch (shown.templateId) {
-      case 102:
-        lines.push_back("  " + Padded(Text(shown, 1011), 16) + Text(shown, 1012));
-        lines.push_back("  " + Padded(Text(shown, 1013), 16) + Text(shown, 1016));
-        lines.push_back("  " + Padded(Text(shown, 1014), 16) + Text(shown, 1017));
-        lines.push_back("  " + Padded(Text(shown, 1015), 16) + Text(shown, 1018));
-        lines.push_back("  " + Padded(Text(shown, 1019), 16) + Text(shown, 1020));
-        lines.push_back("  " + Padded(Text(shown, 1021), 16) + Text(shown, 1022) + " " +
-                        Text(shown, 1023));
-        lines.push_back("  " + Padded(Text(shown, 1025), 16) + Text(shown, 1024));
-        break;
-      case 104:
-        converted = true;
-        lines.push_back("  " + Text(shown, 1021));
-        lines.push_back("  " + Padded(Text(shown, 1022), 5) + Text(shown, 1024));
-        lines.push_back("  " + Padded(Text(shown, 1023), 5) + Text(shown, 1025));
-        break;
-      case 103: {
-        std::string message = Text(shown, 1020);
-        if (message == kInputOpenError) message += ": " + job.input;
-        if (message == kOutputOpenError) message += ": " + job.output;
-        console.err(std::string(kProgram) + ": " + job.input + ": " + message);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  if (!options.quiet) {
-    console.out(job.input + " -> " + job.output);
-    for (const std::string& line : lines) console.out(line);
-  }
-  return converted;
+  bool converted = false;
+};
+
+// The result dialogs are read as the user reads them, each the moment it shows, and closed
+// with OK: the parameters of the scan just read, its failure message (printed at once, with
+// the file that could not be opened) or its success.
+void ReadResults(MemoryToolkit& toolkit, const PowderPattern& pattern, const Job& job,
+                 const Console& console, Outcome& outcome) {
+  toolkit.setPlayer(parameters_dialog::kTemplate, [&pattern, &outcome](MemoryUser& user) {
+    std::ranges::copy(ParametersLines(pattern), std::back_inserter(outcome.lines));
+    user.press(kOkButton);
+  });
+  toolkit.setPlayer(success_dialog::kTemplate, [&pattern, &outcome](MemoryUser& user) {
+    outcome.converted = true;
+    std::ranges::copy(SuccessLines(pattern), std::back_inserter(outcome.lines));
+    user.press(kOkButton);
+  });
+  toolkit.setPlayer(failure_dialog::kTemplate, [&job, &console](MemoryUser& user) {
+    std::string message = user.text(failure_dialog::kMessage);
+    if (message == kInputOpenError) message += ": " + job.input;
+    if (message == kOutputOpenError) message += ": " + job.output;
+    console.err(std::string(kProgram) + ": " + job.input + ": " + message);
+    user.press(kOkButton);
+  });
 }
 
 // One conversion, as if the program had just started: a session of its own, the main dialog
-// played by choosing both files, picking both formats and pressing Convert.
+// played by choosing both files, picking both formats and pressing Convert. True when it
+// succeeded.
 bool Convert(const Job& job, const Options& options, const Console& console) {
   MemoryToolkit toolkit;
   ToolkitQuestions questions(toolkit);
@@ -385,6 +409,8 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   ScriptedFileChooser chooser;
   MainDialog mainDialog(toolkit, *session, chooser);
   AnswerQuestions(toolkit, options);
+  Outcome outcome;
+  ReadResults(toolkit, session->pattern, job, console, outcome);
   toolkit.setPlayer(main_dialog::kTemplate, [&](MemoryUser& user) {
     const PowderPattern& pattern = session->pattern;
     chooser.queue(job.input);
@@ -398,7 +424,11 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
     user.press(main_dialog::kConvert);
   });
   mainDialog.run([&](std::string_view line) { console.err(line); });
-  return Report(toolkit, job, options, console);
+  if (!options.quiet) {
+    console.out(job.input + " -> " + job.output);
+    for (const std::string& line : outcome.lines) console.out(line);
+  }
+  return outcome.converted;
 }
 
 }  // namespace

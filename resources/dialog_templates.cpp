@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "ui/control_ids.h"
 #include "ui/dialog_template.h"
 
 namespace kavit {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::string_view kFontName = "MS Sans Serif";
 constexpr int kFontPointSize = 8;
-constexpr int kOkId = 1;
 
 constexpr ControlTemplate Control(int id, ControlKind kind, std::string_view text,
                                   DialogRect rect) {
@@ -35,7 +35,7 @@ constexpr ControlTemplate DisabledButton(int id, std::string_view text, DialogRe
   return control;
 }
 constexpr ControlTemplate OkButton(DialogRect rect) {
-  return Control(kOkId, ControlKind::defaultPushButton, "OK", rect);
+  return Control(kOkButton, ControlKind::defaultPushButton, "OK", rect);
 }
 constexpr ControlTemplate Label(int id, std::string_view text, DialogRect rect) {
   return Control(id, ControlKind::label, text, rect);
@@ -65,117 +65,151 @@ constexpr ControlTemplate Icon(int iconId, int x, int y) {
   return control;
 }
 
+}  // namespace
+
+// The controls of each template, in their dialog's namespace beside their ids.
+
 // 101: the main window.
-constexpr std::array kMainControls{
-    GroupBox(1000, "Input File", {10, 5, 230, 30}),
-    SunkenText(1010, "No file selected", {15, 15, 95, 14}),
-    Button(1001, "Select", {111, 15, 40, 14}),
-    DropDownList(1002, {160, 16, 73, 75}),
-    GroupBox(1005, "Output File", {10, 50, 230, 30}),
-    SunkenText(1008, "No file selected", {15, 59, 95, 14}),
-    Button(1006, "Select", {111, 59, 40, 14}),
-    DropDownList(1007, {160, 60, 73, 75}),
-    DisabledButton(1009, "Convert", {29, 100, 50, 15}),
-    Button(1004, "Reset", {98, 100, 50, 15}),
-    Button(3, "Exit", {167, 100, 50, 14}),
-    Icon(133, 226, 126),
-    Icon(110, 9, 125),
+namespace main_dialog {
+namespace {
+constexpr std::array kControls{
+    GroupBox(kInputGroup, "Input File", {10, 5, 230, 30}),
+    SunkenText(kInputLabel, "No file selected", {15, 15, 95, 14}),
+    Button(kInputSelect, "Select", {111, 15, 40, 14}),
+    DropDownList(kInputList, {160, 16, 73, 75}),
+    GroupBox(kOutputGroup, "Output File", {10, 50, 230, 30}),
+    SunkenText(kOutputLabel, "No file selected", {15, 59, 95, 14}),
+    Button(kOutputSelect, "Select", {111, 59, 40, 14}),
+    DropDownList(kOutputList, {160, 60, 73, 75}),
+    DisabledButton(kConvert, "Convert", {29, 100, 50, 15}),
+    Button(kReset, "Reset", {98, 100, 50, 15}),
+    Button(kExit, "Exit", {167, 100, 50, 14}),
+    Icon(dialog_icon::kConversion, 226, 126),
+    Icon(dialog_icon::kEmblem, 9, 125),
 };
+}  // namespace
+}  // namespace main_dialog
 
 // 102: the scan just read, before it is written.
-constexpr std::array kParametersControls{
-    Label(1011, "Title on File:", {5, 11, 42, 12}),
-    SunkenText(1012, "", {50, 10, 120, 20}),
-    Label(1013, "2theta start", {5, 37, 36, 8}),
-    Label(1014, "2theta end", {5, 52, 35, 8}),
-    Label(1015, "2theta step", {5, 67, 36, 8}),
-    SunkenText(1016, "", {50, 35, 36, 13}),
-    SunkenText(1017, "", {50, 50, 36, 13}),
-    SunkenText(1018, "", {50, 65, 36, 13}),
-    Label(1019, "No. steps", {100, 52, 31, 8}),
-    SunkenText(1020, "", {135, 50, 35, 13}),
-    Label(1021, "Wavelengths", {5, 87, 43, 8}),
-    SunkenText(1022, "", {50, 85, 36, 13}),
-    SunkenText(1023, "", {90, 85, 36, 13}),
-    Label(1025, "Intensity ratio", {5, 103, 42, 8}),
-    SunkenText(1024, "", {50, 100, 36, 13}),
+namespace parameters_dialog {
+namespace {
+constexpr std::array kControls{
+    Label(kTitleLabel, "Title on File:", {5, 11, 42, 12}),
+    SunkenText(kTitle, "", {50, 10, 120, 20}),
+    Label(kStartLabel, "2theta start", {5, 37, 36, 8}),
+    Label(kEndLabel, "2theta end", {5, 52, 35, 8}),
+    Label(kStepLabel, "2theta step", {5, 67, 36, 8}),
+    SunkenText(kStart, "", {50, 35, 36, 13}),
+    SunkenText(kEnd, "", {50, 50, 36, 13}),
+    SunkenText(kStep, "", {50, 65, 36, 13}),
+    Label(kPointCountLabel, "No. steps", {100, 52, 31, 8}),
+    SunkenText(kPointCount, "", {135, 50, 35, 13}),
+    Label(kWavelengthsLabel, "Wavelengths", {5, 87, 43, 8}),
+    SunkenText(kWavelength1, "", {50, 85, 36, 13}),
+    SunkenText(kWavelength2, "", {90, 85, 36, 13}),
+    Label(kRatioLabel, "Intensity ratio", {5, 103, 42, 8}),
+    SunkenText(kRatio, "", {50, 100, 36, 13}),
     OkButton({120, 115, 50, 14}),
-    Icon(115, 146, 82),
+    Icon(dialog_icon::kParameters, 146, 82),
 };
+}  // namespace
+}  // namespace parameters_dialog
 
 // 103: a conversion that failed, with its message.
-constexpr std::array kFailureControls{
-    Label(1020, "", {30, 15, 185, 25}),
+namespace failure_dialog {
+namespace {
+constexpr std::array kControls{
+    Label(kMessage, "", {30, 15, 185, 25}),
     OkButton({85, 50, 50, 14}),
-    Icon(116, 5, 18),
-    Icon(110, 195, 50),
+    Icon(dialog_icon::kFailure, 5, 18),
+    Icon(dialog_icon::kEmblem, 195, 50),
 };
+}  // namespace
+}  // namespace failure_dialog
 
 // 104: a conversion that succeeded, with the count and both file names.
-constexpr std::array kSuccessControls{
-    Label(1021, "", {34, 12, 76, 10}),
-    Label(1022, "From", {9, 31, 17, 9}),
-    Label(1023, "To", {11, 48, 17, 9}),
-    Label(1024, "", {35, 30, 70, 10}),
-    Label(1025, "", {35, 48, 70, 10}),
-    OkButton({48, 70, 50, 14}),
-    Icon(114, 5, 7),
-    Icon(110, 5, 65),
+namespace success_dialog {
+namespace {
+constexpr std::array kControls{
+    Label(kCountLine, "", {34, 12, 76, 10}),  Label(kFromLabel, "From", {9, 31, 17, 9}),
+    Label(kToLabel, "To", {11, 48, 17, 9}),   Label(kInputName, "", {35, 30, 70, 10}),
+    Label(kOutputName, "", {35, 48, 70, 10}), OkButton({48, 70, 50, 14}),
+    Icon(dialog_icon::kSuccess, 5, 7),        Icon(dialog_icon::kEmblem, 5, 65),
 };
+}  // namespace
+}  // namespace success_dialog
 
 // 105: the wavelengths of formats that carry none.
-constexpr std::array kWavelengthControls{
+namespace wavelength_dialog {
+namespace {
+constexpr std::array kControls{
     OkButton({70, 85, 50, 14}),
-    Label(1026, "Please input the following information:", {28, 15, 151, 9}),
-    Label(1027, "Wavelength alpha1:", {35, 33, 66, 8}),
-    Label(1028, "Wavelength alpha2:", {35, 48, 65, 8}),
-    Edit(1029, {105, 30, 40, 13}),
-    Edit(1030, {105, 45, 40, 13}),
-    Label(1031, "Intensity ratio alpha2/alpha1 | Input 0 if no alpha2", {10, 60, 92, 20}),
-    Edit(1032, {105, 60, 40, 13}),
-    Icon(139, 5, 10),
+    Label(kPrompt, "Please input the following information:", {28, 15, 151, 9}),
+    Label(kAlpha1Label, "Wavelength alpha1:", {35, 33, 66, 8}),
+    Label(kAlpha2Label, "Wavelength alpha2:", {35, 48, 65, 8}),
+    Edit(kAlpha1, {105, 30, 40, 13}),
+    Edit(kAlpha2, {105, 45, 40, 13}),
+    Label(kRatioLabel, "Intensity ratio alpha2/alpha1 | Input 0 if no alpha2", {10, 60, 92, 20}),
+    Edit(kRatio, {105, 60, 40, 13}),
+    Icon(dialog_icon::kQuestion, 5, 10),
 };
+}  // namespace
+}  // namespace wavelength_dialog
 
 // 106: what an x-y file does not say about itself.
-constexpr std::array kXyInputControls{
+namespace xy_input_dialog {
+namespace {
+constexpr std::array kControls{
     OkButton({66, 106, 50, 14}),
-    Label(1030, "Please input the following information to enable the program to read the file",
+    Label(kPrompt, "Please input the following information to enable the program to read the file",
           {27, 9, 120, 18}),
-    Label(1031, "Title on File:", {5, 32, 42, 12}),
-    Label(1033, "Count time/step (secs):", {6, 57, 74, 12}),
-    Edit(1034, {50, 31, 115, 20}),
-    Edit(1035, {96, 56, 29, 12}),
-    Label(1036, "Number of header lines to skip:", {5, 74, 100, 10}),
-    Edit(1037, {105, 73, 20, 11}),
-    // The box is too narrow for its own text; 1039 beside it is its visible label.
-    CheckBox(1038, "Check1", {5, 91, 10, 10}),
-    Label(1039, "Read sigma(I)", {20, 91, 47, 10}),
-    Icon(139, 5, 6),
+    Label(kTitleLabel, "Title on File:", {5, 32, 42, 12}),
+    Label(kCountTimeLabel, "Count time/step (secs):", {6, 57, 74, 12}),
+    Edit(kTitle, {50, 31, 115, 20}),
+    Edit(kCountTime, {96, 56, 29, 12}),
+    Label(kHeaderLinesLabel, "Number of header lines to skip:", {5, 74, 100, 10}),
+    Edit(kHeaderLines, {105, 73, 20, 11}),
+    // The box is too narrow for its own text; the label beside it is what the user reads.
+    CheckBox(kReadSigma, "Check1", {5, 91, 10, 10}),
+    Label(kReadSigmaLabel, "Read sigma(I)", {20, 91, 47, 10}),
+    Icon(dialog_icon::kQuestion, 5, 6),
 };
+}  // namespace
+}  // namespace xy_input_dialog
 
 // 107: variable-slit data renormalised for a program that assumes fixed slits.
-constexpr std::array kSlitControls{
+namespace slit_dialog {
+namespace {
+constexpr std::array kControls{
     OkButton({92, 95, 50, 14}),
-    Label(1039,
+    Label(kExplanation,
           "GSAS assumes data has been collected with a set of fixed slits. If the data was "
-          "collected with variable aperture slits, check the box and this program will perform an "
-          "appropriate renormalisation of the intensities.",
+          "collected with variable aperture slits, check the box and this program will perform "
+          "an appropriate renormalisation of the intensities.",
           {35, 5, 175, 35}),
-    CheckBox(1040, "Perform intensity conversion", {10, 45, 135, 10}),
-    Label(1041, "", {35, 60, 175, 25}),
-    Icon(139, 8, 10),
+    CheckBox(kRenormalise, "Perform intensity conversion", {10, 45, 135, 10}),
+    Label(kWarning, "", {35, 60, 175, 25}),
+    Icon(dialog_icon::kQuestion, 8, 10),
 };
+}  // namespace
+}  // namespace slit_dialog
 
 // 108: title line and sigma column of an x-y file being written.
-constexpr std::array kAsciiOutputControls{
+namespace ascii_output_dialog {
+namespace {
+constexpr std::array kControls{
     OkButton({85, 75, 50, 14}),
-    CheckBox(1042, "Write title onto file:", {5, 36, 70, 10}),
-    MultilineEdit(1043, {80, 35, 125, 12}),
-    CheckBox(1044, "Write sigma(I) into file", {5, 55, 80, 10}),
-    Icon(113, 5, 5),
-    Label(1045, "You can choose here what to write onto the ascii file you are creating.",
+    CheckBox(kWriteTitle, "Write title onto file:", {5, 36, 70, 10}),
+    MultilineEdit(kTitle, {80, 35, 125, 12}),
+    CheckBox(kWriteSigma, "Write sigma(I) into file", {5, 55, 80, 10}),
+    Icon(dialog_icon::kAsciiOutput, 5, 5),
+    Label(kExplanation, "You can choose here what to write onto the ascii file you are creating.",
           {35, 6, 140, 20}),
 };
+}  // namespace
+}  // namespace ascii_output_dialog
+
+namespace {
 
 struct Frame {
   bool systemMenu = false;
@@ -204,16 +238,22 @@ constexpr DialogTemplate Template(int id, std::string_view caption, int width, i
 }
 
 constexpr std::array kTemplates{
-    Template(101, "KAVIT 2.10   Powder Data File Convertor", 257, 156, kMainFrame, kMainControls),
-    Template(102, "KAVIT 2.10: Dataset parameters", 186, 141, kSystemModalFrame,
-             kParametersControls),
-    Template(103, "KAVIT 2.10: Conversion Failed", 222, 76, kCloseBoxFrame, kFailureControls),
-    Template(104, "KAVIT 2.10: Successful Conversion", 142, 95, kCloseBoxFrame, kSuccessControls),
-    Template(105, "KAVIT 2.10: Wavelength info", 186, 111, kCloseBoxFrame, kWavelengthControls),
-    Template(106, "KAVIT 2.10: X-Y ascii file input", 186, 126, kCloseBoxFrame, kXyInputControls),
-    Template(107, "KAVIT 2.10: Slit configuration", 222, 117, kCloseBoxFrame, kSlitControls),
-    Template(108, "KAVIT 2.10: Format Ascii output file", 217, 95, kCloseBoxFrame,
-             kAsciiOutputControls),
+    Template(main_dialog::kTemplate, "KAVIT 2.10   Powder Data File Convertor", 257, 156,
+             kMainFrame, main_dialog::kControls),
+    Template(parameters_dialog::kTemplate, "KAVIT 2.10: Dataset parameters", 186, 141,
+             kSystemModalFrame, parameters_dialog::kControls),
+    Template(failure_dialog::kTemplate, "KAVIT 2.10: Conversion Failed", 222, 76, kCloseBoxFrame,
+             failure_dialog::kControls),
+    Template(success_dialog::kTemplate, "KAVIT 2.10: Successful Conversion", 142, 95,
+             kCloseBoxFrame, success_dialog::kControls),
+    Template(wavelength_dialog::kTemplate, "KAVIT 2.10: Wavelength info", 186, 111, kCloseBoxFrame,
+             wavelength_dialog::kControls),
+    Template(xy_input_dialog::kTemplate, "KAVIT 2.10: X-Y ascii file input", 186, 126,
+             kCloseBoxFrame, xy_input_dialog::kControls),
+    Template(slit_dialog::kTemplate, "KAVIT 2.10: Slit configuration", 222, 117, kCloseBoxFrame,
+             slit_dialog::kControls),
+    Template(ascii_output_dialog::kTemplate, "KAVIT 2.10: Format Ascii output file", 217, 95,
+             kCloseBoxFrame, ascii_output_dialog::kControls),
 };
 
 static_assert(std::is_sorted(kTemplates.begin(), kTemplates.end(),
@@ -231,5 +271,13 @@ const DialogTemplate* FindDialogTemplate(int templateId) {
 }
 
 std::span<const DialogTemplate> AllDialogTemplates() { return kTemplates; }
+
+const ControlTemplate* FindControlTemplate(const DialogTemplate& dialog, int controlId) {
+  if (controlId == kNoControlId) return nullptr;
+  const auto found =
+      std::find_if(dialog.controls.begin(), dialog.controls.end(),
+                   [controlId](const ControlTemplate& c) { return c.id == controlId; });
+  return found == dialog.controls.end() ? nullptr : &*found;
+}
 
 }  // namespace kavit

@@ -24,8 +24,9 @@ using test::TempDir;
 using test::TestSession;
 using test::WriteFile;
 
-const std::string kScan = CrLf({"_SAMPLE='Quartz'", "_WL1=1.54056", "_START=10.000", "_STEPSIZE=0.02",
-                                "_STEPCOUNT=3", "_COUNTS", "    100.    200.    300."});
+const std::string kScan =
+    CrLf({"_SAMPLE='Quartz'", "_WL1=1.54056", "_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT=3",
+          "_COUNTS", "    100.    200.    300."});
 
 constexpr std::string_view kReadError = "ERROR READING INPUT FILE AFTER LINE    0";
 constexpr std::string_view kWriteError = "ERROR WRITING OUTPUT FILE";
@@ -41,8 +42,11 @@ struct Writer {
   std::string id;
   std::string extension;
 };
-const std::vector<Writer> kWriters{
-    {2, "ascii-xy", ".dat"}, {3, "gsas", ".gsa"}, {4, "stoe-raw", ".raw"}, {5, "uxd", ".uxd"}, {7, "dbw", ".dbw"}};
+const std::vector<Writer> kWriters{{2, "ascii-xy", ".dat"},
+                                   {3, "gsas", ".gsa"},
+                                   {4, "stoe-raw", ".raw"},
+                                   {5, "uxd", ".uxd"},
+                                   {7, "dbw", ".dbw"}};
 
 // What the desktop program shows for one conversion: the message of its failure dialog, or
 // kConverted when the success dialog showed. The user chooses both files, picks both formats and
@@ -67,8 +71,10 @@ std::string ConvertInProgram(const std::string& input, FormatIndex from, const s
   EXPECT_TRUE(main.run([](std::string_view) {}));
   std::string shown = "nothing shown";
   for (const ShownDialog& dialog : t.toolkit.shown()) {
-    if (dialog.templateId == 103) shown = dialog.texts.at(1020);
-    if (dialog.templateId == 104) shown = kConverted;
+    if (dialog.templateId == failure_dialog::kTemplate) {
+      shown = dialog.texts.at(failure_dialog::kMessage);
+    }
+    if (dialog.templateId == success_dialog::kTemplate) shown = kConverted;
   }
   return shown;
 }
@@ -93,7 +99,8 @@ ProgramRun ConvertWithProgram(const TempDir& dir, const std::vector<std::string>
 
 bool IsLinkTo(const std::string& link, const std::string& target) {
   std::error_code error;
-  return std::filesystem::is_symlink(link, error) && std::filesystem::read_symlink(link, error) == target;
+  return std::filesystem::is_symlink(link, error) &&
+         std::filesystem::read_symlink(link, error) == target;
 }
 
 TEST(FileFailures, InputsThatCannotBeOpenedOrRead) {
@@ -109,7 +116,8 @@ TEST(FileFailures, InputsThatCannotBeOpenedOrRead) {
   std::vector<Case> cases{
       {"a missing file", dir.file("missing.uxd"), 5, std::string(kInputOpenError)},
       {"a folder", dir.file("folder.uxd"), 5, std::string(kInputOpenError)},
-      {"a path through a regular file", dir.file("regular/scan.uxd"), 5, std::string(kInputOpenError)},
+      {"a path through a regular file", dir.file("regular/scan.uxd"), 5,
+       std::string(kInputOpenError)},
   };
   // Every reader meets the read error on its first line, or its first block.
   for (FormatIndex format = 2; format <= InputFormatCount(); ++format) {
@@ -138,7 +146,8 @@ TEST(FileFailures, OutputsThatCannotBeCreated) {
     EXPECT_EQ(ConvertInProgram(dir.file("scan.uxd"), 5, output, 5), kOutputOpenError);
     const ProgramRun run = ConvertWithProgram(dir, {"--to", "uxd", dir.file("scan.uxd"), output});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find(std::string(kOutputOpenError) + ": " + output), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string(kOutputOpenError) + ": " + output), std::string::npos)
+        << run.err;
   }
 }
 
@@ -153,7 +162,8 @@ TEST(FileFailures, FilesWithoutPermission) {
   std::filesystem::create_directory(dir.file("locked"));
   ::chmod(dir.file("locked").c_str(), 0555);
   EXPECT_EQ(ConvertInProgram(dir.file("secret.uxd"), 5, dir.file("out.uxd"), 5), kInputOpenError);
-  EXPECT_EQ(ConvertInProgram(dir.file("scan.uxd"), 5, dir.file("locked/out.uxd"), 5), kOutputOpenError);
+  EXPECT_EQ(ConvertInProgram(dir.file("scan.uxd"), 5, dir.file("locked/out.uxd"), 5),
+            kOutputOpenError);
   ProgramRun run = ConvertWithProgram(dir, {dir.file("secret.uxd"), dir.file("out.uxd")});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find(kInputOpenError), std::string::npos) << run.err;
@@ -176,7 +186,8 @@ TEST(FileFailures, DevicesAsOutput) {
   for (const Case& c : {Case{"/dev/full", kWriteError}, Case{"/dev/null", kConverted}}) {
     for (const Writer& writer : kWriters) {
       SCOPED_TRACE(c.device + " written as " + writer.id);
-      const std::string link = dir.file(std::filesystem::path(c.device).filename().string() + writer.extension);
+      const std::string link =
+          dir.file(std::filesystem::path(c.device).filename().string() + writer.extension);
       std::filesystem::create_symlink(c.device, link);
       EXPECT_EQ(ConvertInProgram(dir.file("scan.uxd"), 5, link, writer.format), c.outcome);
       EXPECT_TRUE(IsLinkTo(link, c.device));
@@ -190,7 +201,8 @@ TEST(FileFailures, DevicesAsOutput) {
     }
   }
   // The full device by its own name, for a writer that writes its output as it was opened.
-  const ProgramRun run = ConvertWithProgram(dir, {"--to", "uxd", dir.file("scan.uxd"), "/dev/full"});
+  const ProgramRun run =
+      ConvertWithProgram(dir, {"--to", "uxd", dir.file("scan.uxd"), "/dev/full"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find(kWriteError), std::string::npos) << run.err;
 }

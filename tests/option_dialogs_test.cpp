@@ -22,19 +22,19 @@ TEST_F(OptionDialogs, WavelengthsAreReadAsTypedIntoEightColumns) {
     float wavelength1, wavelength2, intensityRatio;
   };
   const std::vector<Case> cases{
-      {{}, {}, {}, 1.5405F, 1.5443F, 0.5F},                           // accepted unchanged
-      {"1.54059801", {}, {}, 1.540598F, 1.5443F, 0.5F},               // only eight characters count
-      {{}, "1.5", "0.7", 1.5405F, 0.0F, 0.0F},                        // alpha2 shorter: none
-      {"1.5405", "1.5405", {}, 1.5405F, 1.5405F, 0.5F},               // equal wavelengths stay
-      {"1", "", "", 0.00001F, 0.0F, 0.0F},                            // implied decimals; empty is 0
-      {" 0.7093 ", "0.71359", "0.5", 0.7093F, 0.71359F, 0.5F},        // blanks ignored
+      {{}, {}, {}, 1.5405F, 1.5443F, 0.5F},                     // accepted unchanged
+      {"1.54059801", {}, {}, 1.540598F, 1.5443F, 0.5F},         // only eight characters count
+      {{}, "1.5", "0.7", 1.5405F, 0.0F, 0.0F},                  // alpha2 shorter: none
+      {"1.5405", "1.5405", {}, 1.5405F, 1.5405F, 0.5F},         // equal wavelengths stay
+      {"1", "", "", 0.00001F, 0.0F, 0.0F},                      // implied decimals; empty is 0
+      {" 0.7093 ", "0.71359", "0.5", 0.7093F, 0.71359F, 0.5F},  // blanks ignored
   };
   for (const Case& c : cases) {
     t.toolkit.queuePlay(wavelength_dialog::kTemplate, [&](MemoryUser& user) {
       if (c.alpha1) user.type(wavelength_dialog::kAlpha1, *c.alpha1);
       if (c.alpha2) user.type(wavelength_dialog::kAlpha2, *c.alpha2);
       if (c.ratio) user.type(wavelength_dialog::kRatio, *c.ratio);
-      user.press(1);
+      user.press(kOkButton);
     });
     WavelengthDialog(t.toolkit, p);
     SCOPED_TRACE(c.alpha1.value_or("-"));
@@ -48,11 +48,12 @@ TEST_F(OptionDialogs, ATextThatIsNoNumberIsAskedForAgain) {
   t.toolkit.queuePlay(wavelength_dialog::kTemplate, [](MemoryUser& user) {
     user.type(wavelength_dialog::kAlpha1, "abc");
     user.type(wavelength_dialog::kAlpha2, "1.6");
-    user.press(1);
+    user.press(kOkButton);
   });
   std::string shownAgain;
   t.toolkit.queuePlay(wavelength_dialog::kTemplate, [&](MemoryUser& user) {
-    shownAgain = user.text(wavelength_dialog::kAlpha1) + "|" + user.text(wavelength_dialog::kAlpha2);
+    shownAgain =
+        user.text(wavelength_dialog::kAlpha1) + "|" + user.text(wavelength_dialog::kAlpha2);
     user.closeBox();  // closing takes the values as they stand
   });
   WavelengthDialog(t.toolkit, p);
@@ -68,13 +69,12 @@ TEST_F(OptionDialogs, XyInputGivesTitleCountTimeHeaderLinesAndSigma) {
     float expectedTime;
     std::int32_t expectedLines;
   };
-  const std::vector<Case> cases{
-      {{}, {}, false, 1.0F, 0},
-      {"0.5", "123456", true, 0.5F, 12345},
-      {"0", "3", false, 1.0F, 3},
-      {"-2", {}, false, 1.0F, 0},
-      {"60", {}, false, 60.0F, 0},  // a whole number: F10.0 has no implied decimals
-  };
+  const std::vector<Case>
+      cases{
+          {{}, {}, false, 1.0F, 0},    {"0.5", "123456", true, 0.5F, 12345},
+          {"0", "3", false, 1.0F, 3},  {"-2", {}, false, 1.0F, 0},
+          {"60", {}, false, 60.0F, 0},  // a whole number: F10.0 has no implied decimals
+      };
   for (const Case& c : cases) {
     p.title.assign("first line of the file");
     t.toolkit.queuePlay(xy_input_dialog::kTemplate, [&](MemoryUser& user) {
@@ -84,7 +84,7 @@ TEST_F(OptionDialogs, XyInputGivesTitleCountTimeHeaderLinesAndSigma) {
       if (c.countTime) user.type(xy_input_dialog::kCountTime, *c.countTime);
       if (c.headerLines) user.type(xy_input_dialog::kHeaderLines, *c.headerLines);
       if (c.tickSigma) user.tick(xy_input_dialog::kReadSigma, true);
-      user.press(1);
+      user.press(kOkButton);
     });
     const XyInputAnswers answers = XyInputDialog(t.toolkit, p);
     EXPECT_EQ(p.countTime, c.expectedTime);
@@ -94,7 +94,7 @@ TEST_F(OptionDialogs, XyInputGivesTitleCountTimeHeaderLinesAndSigma) {
   }
   t.toolkit.queuePlay(xy_input_dialog::kTemplate, [](MemoryUser& user) {
     user.type(xy_input_dialog::kTitle, std::string(70, 't'));
-    user.press(1);
+    user.press(kOkButton);
   });
   XyInputDialog(t.toolkit, p);
   EXPECT_EQ(p.title.view(), std::string(60, 't'));
@@ -115,7 +115,8 @@ TEST_F(OptionDialogs, TheSlitWarningFollowsTheCheckBox) {
   ASSERT_EQ(warnings.size(), 3U);
   EXPECT_EQ(warnings[0], "");
   EXPECT_TRUE(warnings[1].starts_with("Warning: this renormalisation may invalidate the  "));
-  EXPECT_NE(warnings[1].find("Assess all" + std::string(1, ' ') + "statistical"), std::string::npos);
+  EXPECT_NE(warnings[1].find("Assess all" + std::string(1, ' ') + "statistical"),
+            std::string::npos);
   EXPECT_EQ(warnings[2], "");  // 150 blanks, shown without trailing blanks
   EXPECT_EQ(SlitWarningText().size(), 150U);
   EXPECT_FALSE(SlitConfigurationDialog(t.toolkit));  // accepted unchanged
@@ -130,7 +131,7 @@ TEST_F(OptionDialogs, AsciiOutputTakesTheEditedTitleOnlyWhenItIsWritten) {
     user.type(ascii_output_dialog::kTitle, "Edited");
     user.tick(ascii_output_dialog::kWriteTitle, false);
     user.tick(ascii_output_dialog::kWriteSigma, true);
-    user.press(1);
+    user.press(kOkButton);
   });
   AsciiOutputAnswers answers = AsciiOutputDialog(t.toolkit, p);
   EXPECT_FALSE(answers.writeTitle);
@@ -139,7 +140,7 @@ TEST_F(OptionDialogs, AsciiOutputTakesTheEditedTitleOnlyWhenItIsWritten) {
 
   t.toolkit.queuePlay(ascii_output_dialog::kTemplate, [](MemoryUser& user) {
     user.type(ascii_output_dialog::kTitle, "Edited");
-    user.press(1);
+    user.press(kOkButton);
   });
   answers = AsciiOutputDialog(t.toolkit, p);
   EXPECT_TRUE(answers.writeTitle);

@@ -11,6 +11,8 @@
 
 #include "core/fixed_text.h"
 #include "core/powder_pattern.h"
+#include "tests/test_support.h"
+#include "ui/control_ids.h"
 #include "ui/memory_toolkit.h"
 
 namespace kavit {
@@ -20,9 +22,11 @@ namespace {
 class OkToolkit {
  public:
   OkToolkit() {
-    for (int templateId : {102, 103, 104}) {
-      toolkit.setPlayer(templateId,
-                        [this](MemoryUser& user) { closedByOk = user.press(1) && !user.isOpen(); });
+    for (int templateId :
+         {parameters_dialog::kTemplate, failure_dialog::kTemplate, success_dialog::kTemplate}) {
+      toolkit.setPlayer(templateId, [this](MemoryUser& user) {
+        closedByOk = user.press(kOkButton) && !user.isOpen();
+      });
     }
   }
   // The texts of the one dialog shown so far.
@@ -61,6 +65,7 @@ std::unique_ptr<PowderPattern> QuartzScan() {
 }
 
 TEST(ParametersDialogShow, ShowsEachValueWithItsLayoutsWidth) {
+  using namespace parameters_dialog;
   struct Case {
     std::string what;
     std::function<void(PowderPattern&)> change;
@@ -69,30 +74,33 @@ TEST(ParametersDialogShow, ShowsEachValueWithItsLayoutsWidth) {
   };
   const auto none = [](PowderPattern&) {};
   const std::vector<Case> cases = {
-      {"title without its trailing blanks", none, 1012, "Quartz SiO2, 40 kV 30 mA"},
-      {"start with its leading blanks", none, 1016, "  10.000"},
-      {"end", none, 1017, "  80.000"},
-      {"step", none, 1018, "   0.020"},
-      {"point count", none, 1020, " 3501"},
-      {"wavelength1", none, 1022, "1.54056"},
-      {"wavelength2", none, 1023, "1.54439"},
-      {"ratio", none, 1024, "0.50000"},
-      {"empty title", [](PowderPattern& p) { p.title.clear(); }, 1012, ""},
+      {"title without its trailing blanks", none, kTitle, "Quartz SiO2, 40 kV 30 mA"},
+      {"start with its leading blanks", none, kStart, "  10.000"},
+      {"end", none, kEnd, "  80.000"},
+      {"step", none, kStep, "   0.020"},
+      {"point count", none, kPointCount, " 3501"},
+      {"wavelength1", none, kWavelength1, "1.54056"},
+      {"wavelength2", none, kWavelength2, "1.54439"},
+      {"ratio", none, kRatio, "0.50000"},
+      {"empty title", [](PowderPattern& p) { p.title.clear(); }, kTitle, ""},
       {"title filling all 60 characters",
-       [](PowderPattern& p) { p.title.assign(std::string(60, 'T')); }, 1012, std::string(60, 'T')},
-      {"step rounded to three decimals", [](PowderPattern& p) { p.twoThetaStep = 0.0125f; }, 1018,
+       [](PowderPattern& p) { p.title.assign(std::string(60, 'T')); }, kTitle,
+       std::string(60, 'T')},
+      {"step rounded to three decimals", [](PowderPattern& p) { p.twoThetaStep = 0.0125f; }, kStep,
        "   0.013"},
-      {"step too fine for three decimals", [](PowderPattern& p) { p.twoThetaStep = 0.0004f; }, 1018,
-       "   0.000"},
-      {"negative start", [](PowderPattern& p) { p.twoThetaStart = -2.5f; }, 1016, "  -2.500"},
-      {"end too wide", [](PowderPattern& p) { p.twoThetaEnd = 10000.0f; }, 1017, "********"},
-      {"no second wavelength", [](PowderPattern& p) { p.wavelength2 = 0.0f; }, 1023, "0.00000"},
-      {"no ratio", [](PowderPattern& p) { p.intensityRatio = 0.0f; }, 1024, "0.00000"},
-      {"wavelength of 10 or more", [](PowderPattern& p) { p.wavelength1 = 10.0f; }, 1022,
+      {"step too fine for three decimals", [](PowderPattern& p) { p.twoThetaStep = 0.0004f; },
+       kStep, "   0.000"},
+      {"negative start", [](PowderPattern& p) { p.twoThetaStart = -2.5f; }, kStart, "  -2.500"},
+      {"end too wide", [](PowderPattern& p) { p.twoThetaEnd = 10000.0f; }, kEnd, "********"},
+      {"no second wavelength", [](PowderPattern& p) { p.wavelength2 = 0.0f; }, kWavelength2,
+       "0.00000"},
+      {"no ratio", [](PowderPattern& p) { p.intensityRatio = 0.0f; }, kRatio, "0.00000"},
+      {"wavelength of 10 or more", [](PowderPattern& p) { p.wavelength1 = 10.0f; }, kWavelength1,
        "*******"},
-      {"a full record of points", [](PowderPattern& p) { p.pointCount = 100000; }, 1020, "*****"},
-      {"99999 points", [](PowderPattern& p) { p.pointCount = 99999; }, 1020, "99999"},
-      {"no points", [](PowderPattern& p) { p.pointCount = 0; }, 1020, "    0"},
+      {"a full record of points", [](PowderPattern& p) { p.pointCount = 100000; }, kPointCount,
+       "*****"},
+      {"99999 points", [](PowderPattern& p) { p.pointCount = 99999; }, kPointCount, "99999"},
+      {"no points", [](PowderPattern& p) { p.pointCount = 0; }, kPointCount, "    0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,7 +109,7 @@ TEST(ParametersDialogShow, ShowsEachValueWithItsLayoutsWidth) {
     c.change(*pattern);
     ParametersDialogShow(ok.toolkit, *pattern);
     EXPECT_TRUE(ok.closedByOk);
-    const auto texts = ok.onlyShown(102);
+    const auto texts = ok.onlyShown(kTemplate);
     EXPECT_EQ(Shown(texts, c.controlId), c.shown);
   }
 }
@@ -126,11 +134,12 @@ TEST(FailureDialogShow, ShowsTheWholeMessageWithoutTrailingBlanks) {
     OkToolkit ok;
     FailureDialogShow(ok.toolkit, c.message);
     EXPECT_TRUE(ok.closedByOk);
-    EXPECT_EQ(Shown(ok.onlyShown(103), 1020), c.shown);
+    EXPECT_EQ(Shown(ok.onlyShown(failure_dialog::kTemplate), failure_dialog::kMessage), c.shown);
   }
 }
 
 TEST(SuccessDialogShow, ShowsTheCountLineAndBothFileNames) {
+  using namespace success_dialog;
   struct Case {
     std::string what;
     std::int32_t pointCount;
@@ -162,49 +171,25 @@ TEST(SuccessDialogShow, ShowsTheCountLineAndBothFileNames) {
     pattern->outputPath.assign(c.outputPath);
     SuccessDialogShow(ok.toolkit, *pattern);
     EXPECT_TRUE(ok.closedByOk);
-    const auto texts = ok.onlyShown(104);
-    EXPECT_EQ(Shown(texts, 1021), c.countLine);
-    EXPECT_EQ(Shown(texts, 1024), c.inputName);
-    EXPECT_EQ(Shown(texts, 1025), c.outputName);
-    EXPECT_EQ(Shown(texts, 1022), "From");
-    EXPECT_EQ(Shown(texts, 1023), "To");
+    const auto texts = ok.onlyShown(kTemplate);
+    EXPECT_EQ(Shown(texts, kCountLine), c.countLine);
+    EXPECT_EQ(Shown(texts, kInputName), c.inputName);
+    EXPECT_EQ(Shown(texts, kOutputName), c.outputName);
+    EXPECT_EQ(Shown(texts, kFromLabel), "From");
+    EXPECT_EQ(Shown(texts, kToLabel), "To");
   }
 }
 
-// A toolkit without templates: every call after a failed initDialog would be a fault.
-class NoTemplatesToolkit final : public DialogToolkit {
- public:
-  bool initDialog(int templateId, Dialog&) override {
-    calls.push_back("init " + std::to_string(templateId));
-    return false;
-  }
-  bool setInteger(Dialog&, int, int, ValueKind) override { return record("setInteger"); }
-  bool setLogical(Dialog&, int, bool, ValueKind) override { return record("setLogical"); }
-  bool setText(Dialog&, int, std::string_view, ValueKind) override { return record("setText"); }
-  bool getInteger(Dialog&, int, int&, ValueKind) override { return record("getInteger"); }
-  bool getLogical(Dialog&, int, bool&, ValueKind) override { return record("getLogical"); }
-  bool getText(Dialog&, int, std::span<char>, ValueKind) override { return record("getText"); }
-  bool setHandler(Dialog&, int, DialogHandler, ValueKind) override { return record("setHandler"); }
-  int runModal(Dialog&) override { return record("runModal") ? 1 : 0; }
-  void closeDialog(Dialog&, int) override { record("closeDialog"); }
-  void releaseDialog(Dialog&) override { record("releaseDialog"); }
-
-  std::vector<std::string> calls;
-
- private:
-  bool record(const char* call) {
-    calls.emplace_back(call);
-    return false;
-  }
-};
-
 TEST(ResultDialogs, ShowNothingWhenTheDialogCannotBeBuilt) {
   auto pattern = QuartzScan();
-  NoTemplatesToolkit toolkit;
+  test::NoTemplatesToolkit toolkit;
   ParametersDialogShow(toolkit, *pattern);
   FailureDialogShow(toolkit, "ERROR OPENING INPUT DATA FILE");
   SuccessDialogShow(toolkit, *pattern);
-  EXPECT_EQ(toolkit.calls, (std::vector<std::string>{"init 102", "init 103", "init 104"}));
+  const auto init = [](int templateId) { return "init " + std::to_string(templateId); };
+  EXPECT_EQ(toolkit.calls, (std::vector<std::string>{init(parameters_dialog::kTemplate),
+                                                     init(failure_dialog::kTemplate),
+                                                     init(success_dialog::kTemplate)}));
 }
 
 }  // namespace

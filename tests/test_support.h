@@ -7,12 +7,15 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.h"
-#include "core/session.h"
 #include "core/format_info.h"
+#include "core/session.h"
+#include "ui/dialog_toolkit.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
 
@@ -63,6 +66,34 @@ struct TestSession {
   FixedClock clock{LocalDateTime{2003, 3, 5, 9, 7}};
   std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern() { return session->pattern; }
+};
+
+// A toolkit without templates: it records each call, so that a test can tell that nothing but
+// the failed initDialog was asked of it.
+class NoTemplatesToolkit final : public DialogToolkit {
+ public:
+  bool initDialog(int templateId, Dialog&) override {
+    calls.push_back("init " + std::to_string(templateId));
+    return false;
+  }
+  bool setInteger(Dialog&, int, int, ValueKind) override { return record("setInteger"); }
+  bool setLogical(Dialog&, int, bool, ValueKind) override { return record("setLogical"); }
+  bool setText(Dialog&, int, std::string_view, ValueKind) override { return record("setText"); }
+  bool getInteger(Dialog&, int, int&, ValueKind) override { return record("getInteger"); }
+  bool getLogical(Dialog&, int, bool&, ValueKind) override { return record("getLogical"); }
+  bool getText(Dialog&, int, std::span<char>, ValueKind) override { return record("getText"); }
+  bool setHandler(Dialog&, int, DialogHandler, ValueKind) override { return record("setHandler"); }
+  int runModal(Dialog&) override { return record("runModal") ? 1 : 0; }
+  void closeDialog(Dialog&, int) override { record("closeDialog"); }
+  void releaseDialog(Dialog&) override { record("releaseDialog"); }
+
+  std::vector<std::string> calls;
+
+ private:
+  bool record(const char* call) {
+    calls.emplace_back(call);
+    return false;
+  }
 };
 
 // A codec's reader and writer run on files of a test folder: read() takes the input's text,

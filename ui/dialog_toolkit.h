@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
@@ -46,6 +48,13 @@ struct Dialog {
 
 // Runs when a button is pressed, a list's selection changes or a check box is ticked or cleared.
 using DialogHandler = std::function<void(Dialog& dialog, int controlId, int reason)>;
+
+// A text as getText gives it: cut to the field, or blank-padded to fill it.
+inline void CopyToField(std::string_view text, std::span<char> field) {
+  const std::size_t n = std::min(text.size(), field.size());
+  std::copy_n(text.begin(), n, field.begin());
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+}
 
 // Builds dialogs from the templates, keeps a value set per control and dispatches handlers.
 // Every operation on a control id that the dialog lacks returns false and changes nothing.

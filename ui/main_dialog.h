@@ -7,26 +7,13 @@
 #include "core/conversion_driver.h"
 #include "core/fixed_text.h"
 #include "formats/format_registry.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_toolkit.h"
 #include "ui/file_chooser.h"
 
 namespace kavit {
 
 struct Session;
-
-// Control ids of the main dialog.
-namespace main_dialog {
-inline constexpr int kTemplate = 101;
-inline constexpr int kExit = 3;
-inline constexpr int kInputSelect = 1001;
-inline constexpr int kInputList = 1002;
-inline constexpr int kReset = 1004;
-inline constexpr int kOutputSelect = 1006;
-inline constexpr int kOutputList = 1007;
-inline constexpr int kOutputLabel = 1008;
-inline constexpr int kConvert = 1009;
-inline constexpr int kInputLabel = 1010;
-}  // namespace main_dialog
 
 inline constexpr std::string_view kNoFileSelected = "No file selected";
 inline constexpr std::string_view kInputOpenError = "ERROR OPENING INPUT DATA FILE";

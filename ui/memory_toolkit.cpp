@@ -22,19 +22,6 @@ struct ControlValue {
   DialogHandler handler;
 };
 
-bool IsButton(ControlKind kind) {
-  return kind == ControlKind::pushButton || kind == ControlKind::defaultPushButton;
-}
-bool IsEdit(ControlKind kind) {
-  return kind == ControlKind::edit || kind == ControlKind::multilineEdit;
-}
-bool HoldsText(ControlKind kind) {
-  return kind != ControlKind::dropDownList && kind != ControlKind::icon;
-}
-bool TakesHandler(ControlKind kind) {
-  return IsButton(kind) || kind == ControlKind::dropDownList || kind == ControlKind::checkBox;
-}
-
 int EntryCount(const ControlValue& control) { return static_cast<int>(control.entries.size()); }
 
 // The entry n of a list, or nullptr when the list has none such.
@@ -83,8 +70,7 @@ class MemoryDialogState final : public DialogState {
       ControlValue value;
       value.id = control.id;
       value.kind = control.kind;
-      if (HoldsText(control.kind) && !IsEdit(control.kind))
-        value.text = DropTrailingBlanks(control.text);
+      value.text = InitialText(control);
       value.enabled = !control.disabled;
       controls.push_back(std::move(value));
     }
@@ -106,6 +92,15 @@ class MemoryDialogState final : public DialogState {
   int result = 0;
 };
 
+namespace {
+
+// The control with that id in a dialog's state, or nullptr.
+ControlValue* ControlIn(MemoryDialogState* state, int controlId) {
+  return state != nullptr ? state->find(controlId) : nullptr;
+}
+
+}  // namespace
+
 // ---- MemoryToolkit ----
 
 MemoryDialogState* MemoryToolkit::stateOf(const Dialog& dialog) const {
@@ -125,8 +120,7 @@ bool MemoryToolkit::initDialog(int templateId, Dialog& dialog) {
 }
 
 bool MemoryToolkit::setInteger(Dialog& dialog, int controlId, int value, ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  ControlValue* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr || control->kind != ControlKind::dropDownList) return false;
   switch (kind.kind()) {
     case ValueKind::Kind::selection:
@@ -144,8 +138,7 @@ bool MemoryToolkit::setInteger(Dialog& dialog, int controlId, int value, ValueKi
 }
 
 bool MemoryToolkit::getInteger(Dialog& dialog, int controlId, int& value, ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  const ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  const ControlValue* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr || control->kind != ControlKind::dropDownList) return false;
   switch (kind.kind()) {
     case ValueKind::Kind::selection:
@@ -160,8 +153,7 @@ bool MemoryToolkit::getInteger(Dialog& dialog, int controlId, int& value, ValueK
 }
 
 bool MemoryToolkit::setLogical(Dialog& dialog, int controlId, bool value, ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  ControlValue* control = ControlIn(stateOf(dialog), controlId);
   bool* flag = control != nullptr ? FlagOf(*control, kind) : nullptr;
   if (flag == nullptr) return false;
   *flag = value;
@@ -169,8 +161,7 @@ bool MemoryToolkit::setLogical(Dialog& dialog, int controlId, bool value, ValueK
 }
 
 bool MemoryToolkit::getLogical(Dialog& dialog, int controlId, bool& value, ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  ControlValue* control = ControlIn(stateOf(dialog), controlId);
   const bool* flag = control != nullptr ? FlagOf(*control, kind) : nullptr;
   if (flag == nullptr) return false;
   value = *flag;
@@ -178,8 +169,7 @@ bool MemoryToolkit::getLogical(Dialog& dialog, int controlId, bool& value, Value
 }
 
 bool MemoryToolkit::setText(Dialog& dialog, int controlId, std::string_view text, ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  ControlValue* control = ControlIn(stateOf(dialog), controlId);
   std::string* target = control != nullptr ? TextOf(*control, kind) : nullptr;
   if (target == nullptr) return false;
   *target = DropTrailingBlanks(text);
@@ -187,20 +177,16 @@ bool MemoryToolkit::setText(Dialog& dialog, int controlId, std::string_view text
 }
 
 bool MemoryToolkit::getText(Dialog& dialog, int controlId, std::span<char> text, ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  ControlValue* control = ControlIn(stateOf(dialog), controlId);
   const std::string* source = control != nullptr ? TextOf(*control, kind) : nullptr;
   if (source == nullptr) return false;
-  const std::size_t n = std::min(source->size(), text.size());
-  std::copy_n(source->begin(), n, text.begin());
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end(), ' ');
+  CopyToField(*source, text);
   return true;
 }
 
 bool MemoryToolkit::setHandler(Dialog& dialog, int controlId, DialogHandler handler,
                                ValueKind kind) {
-  MemoryDialogState* state = stateOf(dialog);
-  ControlValue* control = state != nullptr ? state->find(controlId) : nullptr;
+  ControlValue* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr || kind != ValueKind::standard() || !TakesHandler(control->kind))
     return false;
   control->handler = std::move(handler);
@@ -343,36 +329,28 @@ bool MemoryUser::closeBox() {
   return true;
 }
 
-namespace {
-
-const ControlValue* Readable(MemoryDialogState* state, int controlId) {
-  return state != nullptr ? state->find(controlId) : nullptr;
-}
-
-}  // namespace
-
 std::string MemoryUser::text(int controlId) const {
-  const ControlValue* control = Readable(live(), controlId);
+  const ControlValue* control = ControlIn(live(), controlId);
   return control != nullptr ? control->text : std::string();
 }
 
 bool MemoryUser::checked(int controlId) const {
-  const ControlValue* control = Readable(live(), controlId);
+  const ControlValue* control = ControlIn(live(), controlId);
   return control != nullptr && control->checked;
 }
 
 int MemoryUser::selection(int controlId) const {
-  const ControlValue* control = Readable(live(), controlId);
+  const ControlValue* control = ControlIn(live(), controlId);
   return control != nullptr ? control->selection : 0;
 }
 
 bool MemoryUser::enabled(int controlId) const {
-  const ControlValue* control = Readable(live(), controlId);
+  const ControlValue* control = ControlIn(live(), controlId);
   return control != nullptr && control->enabled;
 }
 
 std::vector<std::string> MemoryUser::entries(int controlId) const {
-  const ControlValue* control = Readable(live(), controlId);
+  const ControlValue* control = ControlIn(live(), controlId);
   return control != nullptr ? control->entries : std::vector<std::string>();
 }
 

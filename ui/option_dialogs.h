@@ -6,27 +6,10 @@
 
 #include "core/codec_questions.h"
 #include "core/powder_pattern.h"
+#include "ui/control_ids.h"
 #include "ui/dialog_toolkit.h"
 
 namespace kavit {
-
-// Control ids of the four questions a codec may ask in the middle of a read or a write.
-namespace wavelength_dialog {
-inline constexpr int kTemplate = 105;
-inline constexpr int kAlpha1 = 1029, kAlpha2 = 1030, kRatio = 1032;
-}  // namespace wavelength_dialog
-namespace xy_input_dialog {
-inline constexpr int kTemplate = 106;
-inline constexpr int kTitle = 1034, kCountTime = 1035, kHeaderLines = 1037, kReadSigma = 1038;
-}  // namespace xy_input_dialog
-namespace slit_dialog {
-inline constexpr int kTemplate = 107;
-inline constexpr int kRenormalise = 1040, kWarning = 1041;
-}  // namespace slit_dialog
-namespace ascii_output_dialog {
-inline constexpr int kTemplate = 108;
-inline constexpr int kWriteTitle = 1042, kTitle = 1043, kWriteSigma = 1044;
-}  // namespace ascii_output_dialog
 
 // How the typed numbers are read: only the first w characters count, blanks are ignored, an
 // empty box gives 0 and a number without a decimal point takes the implied decimals.

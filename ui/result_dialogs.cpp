@@ -2,21 +2,18 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/fixed_text.h"
-#include "core/text.h"
-#include "formats/format_registry.h"
+#include "core/format_info.h"
 #include "core/record_format.h"
+#include "core/text.h"
+#include "ui/control_ids.h"
 
 namespace kavit {
 
 namespace {
-
-constexpr int kParametersTemplate = 102;
-constexpr int kFailureTemplate = 103;
-constexpr int kSuccessTemplate = 104;
 
 // A number as a dialog shows it: written with its layout into a text of kNumberTextLength
 // characters, of which the first `width` are shown, leading blanks and all.
@@ -40,56 +37,73 @@ const Layouts& Layout() {
   return layouts;
 }
 
-// The shown part of the number's text; empty if the layout cannot write it.
+// The shown part of the number's text, without trailing blanks; empty if the layout cannot
+// write it.
 std::string NumberText(const NumberLayout& number, const WriteItem& value) {
   FixedText<kNumberTextLength> text;
   if (number.format.writeText(text.span(), {value}) != IoOutcome::done) return {};
-  return std::string(text.view().substr(0, number.width));
+  return std::string(DropTrailingBlanks(text.view().substr(0, number.width)));
 }
 
-void ShowNumber(DialogToolkit& toolkit, Dialog& dialog, int controlId, const NumberLayout& number,
-                const WriteItem& value) {
-  toolkit.setText(dialog, controlId, NumberText(number, value), ValueKind::text());
-}
-
-void RunAndRelease(DialogToolkit& toolkit, Dialog& dialog) {
+// Builds the dialog, shows each text in its control, runs it until it closes and releases it.
+void Show(DialogToolkit& toolkit, int templateId,
+          std::initializer_list<std::pair<int, std::string_view>> texts) {
+  Dialog dialog;
+  if (!toolkit.initDialog(templateId, dialog)) return;
+  for (const auto& [controlId, text] : texts) {
+    toolkit.setText(dialog, controlId, text, ValueKind::text());
+  }
   toolkit.runModal(dialog);
   toolkit.releaseDialog(dialog);
 }
 
 }  // namespace
 
+ParametersTexts ParametersTextsOf(const PowderPattern& pattern) {
+  const Layouts& layout = Layout();
+  return {.title = std::string(pattern.title.trimmed()),
+          .twoThetaStart = NumberText(layout.angle, pattern.twoThetaStart),
+          .twoThetaEnd = NumberText(layout.angle, pattern.twoThetaEnd),
+          .twoThetaStep = NumberText(layout.angle, pattern.twoThetaStep),
+          .pointCount = NumberText(layout.count, pattern.pointCount),
+          .wavelength1 = NumberText(layout.wavelength, pattern.wavelength1),
+          .wavelength2 = NumberText(layout.wavelength, pattern.wavelength2),
+          .intensityRatio = NumberText(layout.wavelength, pattern.intensityRatio)};
+}
+
+// Only the file's own name is shown, not the folders it lies in.
+SuccessTexts SuccessTextsOf(const PowderPattern& pattern) {
+  return {.countLine = NumberText(Layout().countLine, pattern.pointCount),
+          .inputName = std::string(DropTrailingBlanks(FileNamePart(pattern.inputPath.view()))),
+          .outputName = std::string(DropTrailingBlanks(FileNamePart(pattern.outputPath.view())))};
+}
+
 void ParametersDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
-  Dialog dialog;
-  if (!toolkit.initDialog(kParametersTemplate, dialog)) return;
-  toolkit.setText(dialog, 1012, pattern.title.view(), ValueKind::text());
-  ShowNumber(toolkit, dialog, 1016, Layout().angle, pattern.twoThetaStart);
-  ShowNumber(toolkit, dialog, 1017, Layout().angle, pattern.twoThetaEnd);
-  ShowNumber(toolkit, dialog, 1018, Layout().angle, pattern.twoThetaStep);
-  ShowNumber(toolkit, dialog, 1020, Layout().count, pattern.pointCount);
-  ShowNumber(toolkit, dialog, 1022, Layout().wavelength, pattern.wavelength1);
-  ShowNumber(toolkit, dialog, 1023, Layout().wavelength, pattern.wavelength2);
-  ShowNumber(toolkit, dialog, 1024, Layout().wavelength, pattern.intensityRatio);
-  RunAndRelease(toolkit, dialog);
+  using namespace parameters_dialog;
+  const ParametersTexts texts = ParametersTextsOf(pattern);
+  Show(toolkit, kTemplate,
+       {{kTitle, texts.title},
+        {kStart, texts.twoThetaStart},
+        {kEnd, texts.twoThetaEnd},
+        {kStep, texts.twoThetaStep},
+        {kPointCount, texts.pointCount},
+        {kWavelength1, texts.wavelength1},
+        {kWavelength2, texts.wavelength2},
+        {kRatio, texts.intensityRatio}});
 }
 
 void FailureDialogShow(DialogToolkit& toolkit, std::string_view message) {
-  Dialog dialog;
-  if (!toolkit.initDialog(kFailureTemplate, dialog)) return;
-  toolkit.setText(dialog, 1020, DropTrailingBlanks(message), ValueKind::text());
-  RunAndRelease(toolkit, dialog);
+  Show(toolkit, failure_dialog::kTemplate,
+       {{failure_dialog::kMessage, DropTrailingBlanks(message)}});
 }
 
 void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
-  Dialog dialog;
-  if (!toolkit.initDialog(kSuccessTemplate, dialog)) return;
-  ShowNumber(toolkit, dialog, 1021, Layout().countLine, pattern.pointCount);
-  // Only the file's own name is shown, not the folders it lies in.
-  toolkit.setText(dialog, 1024, DropTrailingBlanks(FileNamePart(pattern.inputPath.view())),
-                  ValueKind::text());
-  toolkit.setText(dialog, 1025, DropTrailingBlanks(FileNamePart(pattern.outputPath.view())),
-                  ValueKind::text());
-  RunAndRelease(toolkit, dialog);
+  using namespace success_dialog;
+  const SuccessTexts texts = SuccessTextsOf(pattern);
+  Show(toolkit, kTemplate,
+       {{kCountLine, texts.countLine},
+        {kInputName, texts.inputName},
+        {kOutputName, texts.outputName}});
 }
 
 }  // namespace kavit

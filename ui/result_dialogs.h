@@ -1,11 +1,34 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/powder_pattern.h"
 #include "ui/dialog_toolkit.h"
 
 namespace kavit {
+
+// The texts of the dataset parameters dialog for a scan, each as its box shows it: the title,
+// and every number written with its layout, leading blanks and all, no trailing blanks.
+struct ParametersTexts {
+  std::string title;
+  std::string twoThetaStart;
+  std::string twoThetaEnd;
+  std::string twoThetaStep;
+  std::string pointCount;
+  std::string wavelength1;
+  std::string wavelength2;
+  std::string intensityRatio;
+};
+ParametersTexts ParametersTextsOf(const PowderPattern& pattern);
+
+// The texts of the success dialog: the count line and the file names of both paths.
+struct SuccessTexts {
+  std::string countLine;
+  std::string inputName;
+  std::string outputName;
+};
+SuccessTexts SuccessTextsOf(const PowderPattern& pattern);
 
 // Each of these builds its dialog, fills it, runs it until the user closes it and releases it.
 // None changes any data; when the dialog cannot be built, nothing is shown.

@@ -44,7 +44,7 @@ TEST_F(QtOptionDialogs, TypedWavelengthsAreReadFromTheirFirstEightCharacters) {
       Type(dialog, kAlpha1, c.alpha1);
       Type(dialog, kAlpha2, c.alpha2);
       Type(dialog, kRatio, c.ratio);
-      Click(dialog, 1);
+      Click(dialog, kOkButton);
     });
     WavelengthDialog(toolkit, *pattern);
     EXPECT_EQ(pattern->wavelength1, c.wavelength1);
@@ -58,12 +58,12 @@ TEST_F(QtOptionDialogs, ABoxThatHoldsNoNumberIsShownAgainAtItsInitialValue) {
   Answer(kTemplate, [](QWidget& dialog) {
     Type(dialog, kAlpha1, QStringLiteral("abc"));
     Type(dialog, kAlpha2, QStringLiteral("1.6"));
-    Click(dialog, 1);
+    Click(dialog, kOkButton);
   });
   Answer(kTemplate, [](QWidget& dialog) {
     EXPECT_EQ(Shown(dialog, kAlpha1), "1.5405");
     EXPECT_EQ(Shown(dialog, kAlpha2), "1.6");  // what converted stays as typed
-    Click(dialog, 1);
+    Click(dialog, kOkButton);
   });
   WavelengthDialog(toolkit, *pattern);
   EXPECT_EQ(pattern->wavelength1, 1.5405F);
@@ -82,7 +82,7 @@ TEST_F(QtOptionDialogs, TheXyQuestionsAreAnsweredInTheirBoxesAndTheSmallCheckBox
     Type(dialog, kCountTime, QStringLiteral("2.5"));
     Type(dialog, kHeaderLines, QStringLiteral("123456"));
     Click(dialog, kReadSigma);  // the box is narrower than its text: only the box shows
-    Click(dialog, 1);
+    Click(dialog, kOkButton);
   });
   const XyInputAnswers answers = XyInputDialog(toolkit, *pattern);
   EXPECT_EQ(pattern->title.trimmed(), "Corundum");
@@ -107,7 +107,7 @@ TEST_F(QtOptionDialogs, TheSlitWarningAppearsWhileTheBoxIsTickedAndClearsWithIt)
   EXPECT_TRUE(SlitConfigurationDialog(toolkit));
   Answer(kTemplate, [](QWidget& dialog) {
     EXPECT_FALSE(Ticked(dialog, kRenormalise));  // nothing remembered from the last time
-    Click(dialog, 1);
+    Click(dialog, kOkButton);
   });
   EXPECT_FALSE(SlitConfigurationDialog(toolkit));
 }
@@ -131,7 +131,7 @@ TEST_F(QtOptionDialogs, TheAsciiTitleIsTakenOnlyWhenItIsToBeWritten) {
       Type(dialog, kTitle, QStringLiteral("Edited title"));
       if (c.clearWriteTitle) Click(dialog, kWriteTitle);
       if (c.tickWriteSigma) Click(dialog, kWriteSigma);
-      Click(dialog, 1);
+      Click(dialog, kOkButton);
     });
     const AsciiOutputAnswers answers = AsciiOutputDialog(toolkit, *pattern);
     EXPECT_EQ(answers.writeTitle, !c.clearWriteTitle);

@@ -6,10 +6,12 @@
 #include <QTest>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/format_registry.h"
 #include "tests/qt/qt_test_support.h"
+#include "ui/control_ids.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
 
@@ -90,14 +92,15 @@ TEST(QtToolkitUnits, EveryTextShowsWholeInItsControl) {
     std::string text;
   };
   const std::vector<ProgramText> texts{
-      {101, 1010, "No file selected"},
-      {102, 1016, "  10.000"},
-      {102, 1020, "*****"},
-      {102, 1022, "1.54056"},
-      {103, 1020, "ERROR READING INPUT FILE AFTER LINE99999"},
-      {103, 1020, "THIS DATA FORMAT NOT YET AVAILABLE"},
-      {104, 1021, "  99999 Data converted"},
-      {107, slit_dialog::kWarning, std::string(SlitWarningText())},
+      {main_dialog::kTemplate, main_dialog::kInputLabel, "No file selected"},
+      {parameters_dialog::kTemplate, parameters_dialog::kStart, "  10.000"},
+      {parameters_dialog::kTemplate, parameters_dialog::kPointCount, "*****"},
+      {parameters_dialog::kTemplate, parameters_dialog::kWavelength1, "1.54056"},
+      {failure_dialog::kTemplate, failure_dialog::kMessage,
+       "ERROR READING INPUT FILE AFTER LINE99999"},
+      {failure_dialog::kTemplate, failure_dialog::kMessage, "THIS DATA FORMAT NOT YET AVAILABLE"},
+      {success_dialog::kTemplate, success_dialog::kCountLine, "  99999 Data converted"},
+      {slit_dialog::kTemplate, slit_dialog::kWarning, std::string(SlitWarningText())},
   };
   for (const DialogTemplate& source : AllDialogTemplates()) {
     Dialog dialog;
@@ -107,7 +110,7 @@ TEST(QtToolkitUnits, EveryTextShowsWholeInItsControl) {
         toolkit.setText(dialog, t.controlId, t.text, ValueKind::text());
     }
     // The format lists, filled as the main dialog fills them.
-    for (const int list : {1002, 1007}) {
+    for (const int list : {main_dialog::kInputList, main_dialog::kOutputList}) {
       if (!toolkit.setInteger(dialog, list, InputFormatCount(), ValueKind::entryCount())) continue;
       for (FormatIndex row = 1; row <= InputFormatCount(); ++row)
         toolkit.setText(dialog, list, FormatAt(row).listText, ValueKind::entry(row));
@@ -227,9 +230,10 @@ TEST(QtToolkitAnswers, ADialogOfAnotherToolkitOrNoneIsRefused) {
   QtToolkit qt;
   MemoryToolkit memory;
   Dialog foreign;
-  ASSERT_TRUE(memory.initDialog(105, foreign));
-  EXPECT_FALSE(qt.initDialog(105, foreign));  // another toolkit's dialog is that toolkit's to free
-  EXPECT_FALSE(qt.setText(foreign, 1029, "1", ValueKind::text()));
+  ASSERT_TRUE(memory.initDialog(wavelength_dialog::kTemplate, foreign));
+  EXPECT_FALSE(qt.initDialog(wavelength_dialog::kTemplate,
+                             foreign));  // another toolkit's dialog is that toolkit's to free
+  EXPECT_FALSE(qt.setText(foreign, wavelength_dialog::kAlpha1, "1", ValueKind::text()));
   EXPECT_EQ(qt.runModal(foreign), 0);
   EXPECT_EQ(qt.widgetOf(foreign), nullptr);
   qt.releaseDialog(foreign);
@@ -246,29 +250,29 @@ TEST(QtToolkitAnswers, ADialogOfAnotherToolkitOrNoneIsRefused) {
 TEST(QtToolkitAnswers, TextsKeepTheirBytesUnlessTheUserChangesThem) {
   QtToolkit toolkit;
   Dialog dialog;
-  ASSERT_TRUE(toolkit.initDialog(105, dialog));
+  ASSERT_TRUE(toolkit.initDialog(wavelength_dialog::kTemplate, dialog));
   const std::string latin1 = "Caf\xe9";
   const std::string utf8 = "Caf\xc3\xa9";
-  toolkit.setText(dialog, 1026, latin1, ValueKind::text());
-  toolkit.setText(dialog, 1029, utf8, ValueKind::text());
-  toolkit.setText(dialog, 1030, latin1, ValueKind::text());
+  toolkit.setText(dialog, wavelength_dialog::kPrompt, latin1, ValueKind::text());
+  toolkit.setText(dialog, wavelength_dialog::kAlpha1, utf8, ValueKind::text());
+  toolkit.setText(dialog, wavelength_dialog::kAlpha2, latin1, ValueKind::text());
   const auto read = [&](int id) {
     std::array<char, 8> field{};
     toolkit.getText(dialog, id, field, ValueKind::text());
     return std::string(field.data(), field.size());
   };
-  Answer(105, [&](QWidget& shown) {
-    EXPECT_EQ(Shown(shown, 1026), "Café");
-    EXPECT_EQ(Shown(shown, 1029), "Café");
-    EXPECT_EQ(Shown(shown, 1030), "Café");
-    Type(shown, 1032, QStringLiteral("Å1"));
-    Click(shown, 1);
+  Answer(wavelength_dialog::kTemplate, [&](QWidget& shown) {
+    EXPECT_EQ(Shown(shown, wavelength_dialog::kPrompt), "Café");
+    EXPECT_EQ(Shown(shown, wavelength_dialog::kAlpha1), "Café");
+    EXPECT_EQ(Shown(shown, wavelength_dialog::kAlpha2), "Café");
+    Type(shown, wavelength_dialog::kRatio, QStringLiteral("Å1"));
+    Click(shown, kOkButton);
   });
-  EXPECT_EQ(toolkit.runModal(dialog), 1);
-  EXPECT_EQ(read(1026), latin1 + "    ");
-  EXPECT_EQ(read(1029), utf8 + "   ");
-  EXPECT_EQ(read(1030), latin1 + "    ");
-  EXPECT_EQ(read(1032),
+  EXPECT_EQ(toolkit.runModal(dialog), kOkButton);
+  EXPECT_EQ(read(wavelength_dialog::kPrompt), latin1 + "    ");
+  EXPECT_EQ(read(wavelength_dialog::kAlpha1), utf8 + "   ");
+  EXPECT_EQ(read(wavelength_dialog::kAlpha2), latin1 + "    ");
+  EXPECT_EQ(read(wavelength_dialog::kRatio),
             "\xc3\x85"
             "1     ");
   toolkit.releaseDialog(dialog);
@@ -279,60 +283,66 @@ TEST(QtToolkitAnswers, TextsKeepTheirBytesUnlessTheUserChangesThem) {
 struct QtToolkitRuns : ::testing::Test {
   QtToolkit toolkit;
   Dialog dialog;
-  std::vector<std::string> calls;
+  using Call = std::pair<int, int>;  // control id, reason
+  std::vector<Call> calls;
 
   DialogHandler recorder() {
     return [this](Dialog& d, int id, int reason) {
       EXPECT_EQ(&d, &dialog);
-      calls.push_back(std::to_string(id) + ":" + std::to_string(reason));
+      calls.emplace_back(id, reason);
     };
   }
 };
 
 TEST_F(QtToolkitRuns, HandlersRunOnWhatTheUserDoesNeverOnWhatIsSet) {
-  ASSERT_TRUE(toolkit.initDialog(101, dialog));
-  toolkit.setInteger(dialog, 1002, 3, ValueKind::entryCount());
-  for (const int id : {1001, 1002, 1009})
+  ASSERT_TRUE(toolkit.initDialog(main_dialog::kTemplate, dialog));
+  toolkit.setInteger(dialog, main_dialog::kInputList, 3, ValueKind::entryCount());
+  for (const int id : {main_dialog::kInputSelect, main_dialog::kInputList, main_dialog::kConvert})
     toolkit.setHandler(dialog, id, recorder(), ValueKind::standard());
-  Answer(101, [&](QWidget& shown) {
-    Click(shown, 1001);
-    toolkit.setInteger(dialog, 1002, 3, ValueKind::selection());
-    Pick(shown, 1002, 2);
-    Pick(shown, 1002, 2);  // the entry already selected: picked again all the same
-    toolkit.setInteger(dialog, 1002, 1, ValueKind::selection());
-    toolkit.setText(dialog, 1010, "set", ValueKind::text());
-    Click(shown, 1009);  // Convert is disabled: nothing happens
+  Answer(main_dialog::kTemplate, [&](QWidget& shown) {
+    Click(shown, main_dialog::kInputSelect);
+    toolkit.setInteger(dialog, main_dialog::kInputList, 3, ValueKind::selection());
+    Pick(shown, main_dialog::kInputList, 2);
+    Pick(shown, main_dialog::kInputList,
+         2);  // the entry already selected: picked again all the same
+    toolkit.setInteger(dialog, main_dialog::kInputList, 1, ValueKind::selection());
+    toolkit.setText(dialog, main_dialog::kInputLabel, "set", ValueKind::text());
+    Click(shown, main_dialog::kConvert);  // Convert is disabled: nothing happens
     EXPECT_TRUE(shown.isVisible());
-    toolkit.setInteger(dialog, 1002, 3, ValueKind::selection());
-    Click(shown, 1004);  // Reset has no handler here: it closes the dialog with its id
+    toolkit.setInteger(dialog, main_dialog::kInputList, 3, ValueKind::selection());
+    Click(shown,
+          main_dialog::kReset);  // Reset has no handler here: it closes the dialog with its id
   });
-  EXPECT_EQ(toolkit.runModal(dialog), 1004);
-  EXPECT_EQ(calls, (std::vector<std::string>{"1001:0", "1002:1", "1002:1"}));
+  EXPECT_EQ(toolkit.runModal(dialog), main_dialog::kReset);
+  EXPECT_EQ(calls, (std::vector<Call>{{main_dialog::kInputSelect, kReasonPressed},
+                                      {main_dialog::kInputList, kReasonSelectionChanged},
+                                      {main_dialog::kInputList, kReasonSelectionChanged}}));
   int selection = 0;
-  toolkit.getInteger(dialog, 1002, selection, ValueKind::selection());
+  toolkit.getInteger(dialog, main_dialog::kInputList, selection, ValueKind::selection());
   EXPECT_EQ(selection, 3);  // the values stay readable after the run
   toolkit.releaseDialog(dialog);
 }
 
 TEST_F(QtToolkitRuns, CheckBoxesRunTheirHandlerWhenTickedOrCleared) {
-  ASSERT_TRUE(toolkit.initDialog(108, dialog));
-  toolkit.setHandler(dialog, 1042, recorder(), ValueKind::standard());
-  toolkit.setLogical(dialog, 1042, true, ValueKind::standard());
+  ASSERT_TRUE(toolkit.initDialog(ascii_output_dialog::kTemplate, dialog));
+  toolkit.setHandler(dialog, ascii_output_dialog::kWriteTitle, recorder(), ValueKind::standard());
+  toolkit.setLogical(dialog, ascii_output_dialog::kWriteTitle, true, ValueKind::standard());
   bool ticked = false;
-  Answer(108, [&](QWidget& shown) {
-    EXPECT_TRUE(test::Ticked(shown, 1042));
-    Click(shown, 1042);
-    toolkit.getLogical(dialog, 1042, ticked, ValueKind::standard());
+  Answer(ascii_output_dialog::kTemplate, [&](QWidget& shown) {
+    EXPECT_TRUE(test::Ticked(shown, ascii_output_dialog::kWriteTitle));
+    Click(shown, ascii_output_dialog::kWriteTitle);
+    toolkit.getLogical(dialog, ascii_output_dialog::kWriteTitle, ticked, ValueKind::standard());
     EXPECT_FALSE(ticked);
-    toolkit.setLogical(dialog, 1042, true, ValueKind::standard());
-    toolkit.setLogical(dialog, 1042, false, ValueKind::standard());
-    Click(shown, 1042);
-    Click(shown, 1044);  // no handler: only ticked
-    Click(shown, 1);
+    toolkit.setLogical(dialog, ascii_output_dialog::kWriteTitle, true, ValueKind::standard());
+    toolkit.setLogical(dialog, ascii_output_dialog::kWriteTitle, false, ValueKind::standard());
+    Click(shown, ascii_output_dialog::kWriteTitle);
+    Click(shown, ascii_output_dialog::kWriteSigma);  // no handler: only ticked
+    Click(shown, kOkButton);
   });
-  EXPECT_EQ(toolkit.runModal(dialog), 1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"1042:0", "1042:0"}));
-  toolkit.getLogical(dialog, 1044, ticked, ValueKind::standard());
+  EXPECT_EQ(toolkit.runModal(dialog), kOkButton);
+  EXPECT_EQ(calls, (std::vector<Call>{{ascii_output_dialog::kWriteTitle, kReasonPressed},
+                                      {ascii_output_dialog::kWriteTitle, kReasonPressed}}));
+  toolkit.getLogical(dialog, ascii_output_dialog::kWriteSigma, ticked, ValueKind::standard());
   EXPECT_TRUE(ticked);
   toolkit.releaseDialog(dialog);
 }
@@ -344,10 +354,10 @@ TEST_F(QtToolkitRuns, EachWayOfClosingGivesItsResult) {
     int result;
   };
   const std::vector<Case> cases{
-      {"OK", [](QWidget& shown) { Click(shown, 1); }, 1},
+      {"OK", [](QWidget& shown) { Click(shown, kOkButton); }, kOkButton},
       {"Enter in a box",
        [](QWidget& shown) {
-         QWidget* box = ControlWidget(&shown, 1029);
+         QWidget* box = ControlWidget(&shown, wavelength_dialog::kAlpha1);
          box->setFocus();
          QTest::keyClick(box, Qt::Key_Return);
        },
@@ -358,8 +368,8 @@ TEST_F(QtToolkitRuns, EachWayOfClosingGivesItsResult) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    ASSERT_TRUE(toolkit.initDialog(105, dialog));
-    Answer(105, c.close);
+    ASSERT_TRUE(toolkit.initDialog(wavelength_dialog::kTemplate, dialog));
+    Answer(wavelength_dialog::kTemplate, c.close);
     EXPECT_EQ(toolkit.runModal(dialog), c.result);
     toolkit.closeDialog(dialog, 7);  // not running: nothing happens
     EXPECT_FALSE(toolkit.widgetOf(dialog)->isVisible());
@@ -368,45 +378,45 @@ TEST_F(QtToolkitRuns, EachWayOfClosingGivesItsResult) {
 }
 
 TEST_F(QtToolkitRuns, EnterInTheMultiLineTitleBoxPressesOk) {
-  ASSERT_TRUE(toolkit.initDialog(108, dialog));
-  Answer(108, [](QWidget& shown) {
-    Type(shown, 1043, QStringLiteral("New title"));
-    QTest::keyClick(ControlWidget(&shown, 1043), Qt::Key_Return);
+  ASSERT_TRUE(toolkit.initDialog(ascii_output_dialog::kTemplate, dialog));
+  Answer(ascii_output_dialog::kTemplate, [](QWidget& shown) {
+    Type(shown, ascii_output_dialog::kTitle, QStringLiteral("New title"));
+    QTest::keyClick(ControlWidget(&shown, ascii_output_dialog::kTitle), Qt::Key_Return);
   });
-  EXPECT_EQ(toolkit.runModal(dialog), 1);
+  EXPECT_EQ(toolkit.runModal(dialog), kOkButton);
   std::array<char, 12> title{};
-  toolkit.getText(dialog, 1043, title, ValueKind::text());
+  toolkit.getText(dialog, ascii_output_dialog::kTitle, title, ValueKind::text());
   EXPECT_EQ(std::string(title.data(), title.size()), "New title   ");  // no line end typed
   toolkit.releaseDialog(dialog);
 }
 
 TEST_F(QtToolkitRuns, HandlersRunFurtherDialogsModallyOverTheirOwn) {
-  ASSERT_TRUE(toolkit.initDialog(101, dialog));
+  ASSERT_TRUE(toolkit.initDialog(main_dialog::kTemplate, dialog));
   int innerResult = -1;
   int rerun = -1;
   toolkit.setHandler(
-      dialog, 1001,
+      dialog, main_dialog::kInputSelect,
       [&](Dialog& outer, int, int) {
         rerun = toolkit.runModal(outer);  // already running: refused
         Dialog inner;
-        ASSERT_TRUE(toolkit.initDialog(103, inner));
+        ASSERT_TRUE(toolkit.initDialog(failure_dialog::kTemplate, inner));
         EXPECT_EQ(toolkit.widgetOf(inner)->parentWidget(), toolkit.widgetOf(outer));
-        Answer(103, [](QWidget& shown) {
+        Answer(failure_dialog::kTemplate, [](QWidget& shown) {
           EXPECT_EQ(QApplication::activeModalWidget(), &shown);
-          Click(shown, 1);
+          Click(shown, kOkButton);
         });
         innerResult = toolkit.runModal(inner);
         toolkit.releaseDialog(inner);
       },
       ValueKind::standard());
-  Answer(101, [&](QWidget& shown) {
-    Click(shown, 1001);
+  Answer(main_dialog::kTemplate, [&](QWidget& shown) {
+    Click(shown, main_dialog::kInputSelect);
     EXPECT_EQ(QApplication::activeModalWidget(), &shown);  // back in the outer run
-    Click(shown, 3);
+    Click(shown, main_dialog::kExit);
   });
-  EXPECT_EQ(toolkit.runModal(dialog), 3);
+  EXPECT_EQ(toolkit.runModal(dialog), main_dialog::kExit);
   EXPECT_EQ(rerun, 0);
-  EXPECT_EQ(innerResult, 1);
+  EXPECT_EQ(innerResult, kOkButton);
   toolkit.releaseDialog(dialog);
 }
 
@@ -416,19 +426,20 @@ TEST_F(QtToolkitRuns, ADialogReleasedDuringItsRunClosesThenAndIsFreedAfter) {
     int result;
   };
   for (const Case c : {Case{false, kCloseBoxResult}, Case{true, 5}}) {
-    ASSERT_TRUE(toolkit.initDialog(101, dialog));
+    ASSERT_TRUE(toolkit.initDialog(main_dialog::kTemplate, dialog));
     toolkit.setHandler(
-        dialog, 1004,
+        dialog, main_dialog::kReset,
         [&](Dialog& running, int, int) {
           if (c.closeFirst) toolkit.closeDialog(running, 5);
           toolkit.releaseDialog(running);
           EXPECT_EQ(running.state, nullptr);
-          EXPECT_FALSE(toolkit.setText(running, 1010, "gone", ValueKind::text()));
+          EXPECT_FALSE(
+              toolkit.setText(running, main_dialog::kInputLabel, "gone", ValueKind::text()));
         },
         ValueKind::standard());
-    Answer(101, [](QWidget& shown) {
-      Click(shown, 1004);
-      Click(shown, 1004);  // the dialog is closing: a second press does nothing
+    Answer(main_dialog::kTemplate, [](QWidget& shown) {
+      Click(shown, main_dialog::kReset);
+      Click(shown, main_dialog::kReset);  // the dialog is closing: a second press does nothing
     });
     EXPECT_EQ(toolkit.runModal(dialog), c.result);
     EXPECT_EQ(dialog.state, nullptr);

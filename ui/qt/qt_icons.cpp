@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <cmath>
 
+#include "ui/control_ids.h"
+
 namespace kavit {
 
 namespace {
@@ -113,19 +115,19 @@ QPixmap Standard(QStyle::StandardPixmap which, int side) {
 
 QPixmap DialogIcon(int iconId, int side) {
   switch (iconId) {
-    case 110:
+    case dialog_icon::kEmblem:
       return Drawn(side, DrawEmblem);
-    case 133:
+    case dialog_icon::kConversion:
       return Drawn(side, DrawConversion);
-    case 114:  // a conversion that succeeded
+    case dialog_icon::kSuccess:
       return Standard(QStyle::SP_DialogApplyButton, side);
-    case 115:  // the parameters of the scan just read
+    case dialog_icon::kParameters:
       return Standard(QStyle::SP_FileDialogDetailedView, side);
-    case 116:  // a conversion that failed
+    case dialog_icon::kFailure:
       return Standard(QStyle::SP_MessageBoxCritical, side);
-    case 139:  // a question in the middle of a conversion
+    case dialog_icon::kQuestion:
       return Standard(QStyle::SP_MessageBoxQuestion, side);
-    default:  // 113: what an output file will hold
+    default:  // dialog_icon::kAsciiOutput: what an output file will hold
       return Standard(QStyle::SP_MessageBoxInformation, side);
   }
 }

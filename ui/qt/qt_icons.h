@@ -6,7 +6,7 @@
 namespace kavit {
 
 // The picture of a dialog's icon, side pixels square. The messages and questions use the
-// desktop style's own icons; the program's emblem (110) and the conversion (133) are drawn here.
+// desktop style's own icons; the program's emblem and the conversion are drawn here.
 // An id without a picture of its own gives the style's information icon.
 QPixmap DialogIcon(int iconId, int side);
 

@@ -59,16 +59,6 @@ std::string ToBytes(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-bool IsButton(ControlKind kind) {
-  return kind == ControlKind::pushButton || kind == ControlKind::defaultPushButton;
-}
-bool HoldsText(ControlKind kind) {
-  return kind != ControlKind::dropDownList && kind != ControlKind::icon;
-}
-bool TakesHandler(ControlKind kind) {
-  return IsButton(kind) || kind == ControlKind::dropDownList || kind == ControlKind::checkBox;
-}
-
 // The dialog widget: its close box and Escape close it with kCloseBoxResult.
 class TemplateDialog final : public QDialog {
  public:
@@ -287,12 +277,7 @@ std::vector<QtControl> BuildControls(QDialog& dialog, const DialogTemplate& sour
     value.widget->setGeometry(place);
     value.widget->setEnabled(!control.disabled);
     if (control.id != kNoControlId) value.widget->setProperty(kControlProperty, control.id);
-    // Edit boxes open empty; the other texts are the template's.
-    if (HoldsText(control.kind)) {
-      const bool isEdit =
-          control.kind == ControlKind::edit || control.kind == ControlKind::multilineEdit;
-      SetWidgetText(value, isEdit ? std::string_view() : DropTrailingBlanks(control.text));
-    }
+    if (HoldsText(control.kind)) SetWidgetText(value, InitialText(control));
     controls.push_back(std::move(value));
   }
   return controls;
@@ -506,6 +491,15 @@ class QtDialogState final : public DialogState {
   }
 };
 
+namespace {
+
+// The control with that id in a dialog's state, or nullptr.
+QtControl* ControlIn(QtDialogState* state, int controlId) {
+  return state != nullptr ? state->find(controlId) : nullptr;
+}
+
+}  // namespace
+
 // ---- QtToolkit ----
 
 QtToolkit::QtToolkit(QFont font) : font_(std::move(font)), units_(FittingBaseUnits(font_)) {}
@@ -535,8 +529,7 @@ bool QtToolkit::initDialog(int templateId, Dialog& dialog) {
 }
 
 bool QtToolkit::setInteger(Dialog& dialog, int controlId, int value, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   QComboBox* list = control != nullptr ? ListOf(*control) : nullptr;
   if (list == nullptr) return false;
   switch (kind.kind()) {
@@ -554,8 +547,7 @@ bool QtToolkit::setInteger(Dialog& dialog, int controlId, int value, ValueKind k
 }
 
 bool QtToolkit::getInteger(Dialog& dialog, int controlId, int& value, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   QComboBox* list = control != nullptr ? ListOf(*control) : nullptr;
   if (list == nullptr) return false;
   switch (kind.kind()) {
@@ -571,8 +563,7 @@ bool QtToolkit::getInteger(Dialog& dialog, int controlId, int& value, ValueKind 
 }
 
 bool QtToolkit::setLogical(Dialog& dialog, int controlId, bool value, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr) return false;
   switch (kind.kind()) {
     case ValueKind::Kind::enabled:
@@ -588,12 +579,12 @@ bool QtToolkit::setLogical(Dialog& dialog, int controlId, bool value, ValueKind 
 }
 
 bool QtToolkit::getLogical(Dialog& dialog, int controlId, bool& value, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr) return false;
   switch (kind.kind()) {
     case ValueKind::Kind::enabled:
-      value = control->widget->isEnabledTo(state->widget.get());
+      // Enabled as the dialog sets it, whether or not the dialog is shown.
+      value = control->widget->isEnabledTo(control->widget->parentWidget());
       return true;
     case ValueKind::Kind::standard:
       if (control->kind != ControlKind::checkBox) return false;
@@ -605,8 +596,7 @@ bool QtToolkit::getLogical(Dialog& dialog, int controlId, bool& value, ValueKind
 }
 
 bool QtToolkit::setText(Dialog& dialog, int controlId, std::string_view text, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr) return false;
   switch (kind.kind()) {
     case ValueKind::Kind::text:
@@ -626,8 +616,7 @@ bool QtToolkit::setText(Dialog& dialog, int controlId, std::string_view text, Va
 }
 
 bool QtToolkit::getText(Dialog& dialog, int controlId, std::span<char> text, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr) return false;
   std::string source;
   switch (kind.kind()) {
@@ -645,15 +634,12 @@ bool QtToolkit::getText(Dialog& dialog, int controlId, std::span<char> text, Val
     default:
       return false;
   }
-  const std::size_t n = std::min(source.size(), text.size());
-  std::copy_n(source.begin(), n, text.begin());
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(n), text.end(), ' ');
+  CopyToField(source, text);
   return true;
 }
 
 bool QtToolkit::setHandler(Dialog& dialog, int controlId, DialogHandler handler, ValueKind kind) {
-  QtDialogState* state = stateOf(dialog);
-  QtControl* control = state != nullptr ? state->find(controlId) : nullptr;
+  QtControl* control = ControlIn(stateOf(dialog), controlId);
   if (control == nullptr || kind != ValueKind::standard() || !TakesHandler(control->kind))
     return false;
   control->handler = std::move(handler);
