@@ -128,7 +128,7 @@ class StoeAsciiReader {
       return false;
     }
     // A count that maxPoints (or the pattern) cannot hold ends the reading before any is stored.
-    if (pattern_.pointCount > std::min(pattern_.maxPoints, PowderPattern::kCapacity)) {
+    if (pattern_.pointCount > input_.room()) {
       return input_.fail(ConversionStatus::tooManyPoints);
     }
     return true;
