@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "core/session.h"
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "core/session.h"
 

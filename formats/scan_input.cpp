@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/free_format_read.h"
 #include "core/session.h"
 
 namespace kavit {
