@@ -15,9 +15,6 @@ namespace kavit {
 // before it dropped) or, for binary formats, plain bytes.
 class Channel final : public RecordSource, public RecordSink {
  public:
-  // Longest record kept; the rest of a longer line is read past and dropped.
-  static constexpr std::size_t kMaxRecordLength = 1 << 20;
-
   Channel() = default;
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;

@@ -1,16 +1,18 @@
+#include "core/free_format_read.h"
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "core/record_format.h"
+#include "core/field_reader.h"
+#include "core/text.h"
 
 namespace kavit {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool endsWord(char c) { return isBlank(c) || c == ',' || c == '/'; }
-bool isQuote(char c) { return c == '\'' || c == '"'; }
+bool EndsWord(char c) { return IsBlank(c) || c == ',' || c == '/'; }
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 // One value as it stands in the record: a quoted text (without its delimiters, doubled
 // delimiters still doubled), a bare word, or nothing at all (a null value).
@@ -21,7 +23,7 @@ struct Value {
 };
 
 // Stores a text value left-justified and blank-padded, cut to the target's length.
-void storeText(const Value& value, std::span<char> target) {
+void StoreText(const Value& value, std::span<char> target) {
   auto out = target.begin();
   for (std::size_t i = 0; i < value.text.size() && out != target.end(); ++i, ++out) {
     *out = value.text[i];
@@ -30,14 +32,14 @@ void storeText(const Value& value, std::span<char> target) {
   std::fill(out, target.end(), ' ');
 }
 
-IoOutcome store(const Value& value, const ReadItem& target) {
+IoOutcome Store(const Value& value, const ReadItem& target) {
   if (target.kind() == ReadItem::Kind::text) {
-    storeText(value, target.text());
+    StoreText(value, target.text());
     return IoOutcome::done;
   }
   if (value.quote != '\0') return IoOutcome::conversionError;  // a quoted text is no number
-  if (target.kind() == ReadItem::Kind::integer) return readIntegerField(value.text, target);
-  return readRealField(value.text, 0, target);
+  if (target.kind() == ReadItem::Kind::integer) return ReadIntegerField(value.text, target);
+  return ReadRealField(value.text, 0, target);
 }
 
 // Hands out the values of a run of records one target at a time, with repeat counts, null
@@ -56,7 +58,7 @@ class FreeFormatReader {
       if (const IoOutcome o = nextValue(); o != IoOutcome::done || stopped_) return o;
     }
     --repeatsLeft_;
-    return value_.null ? IoOutcome::done : store(value_, target);
+    return value_.null ? IoOutcome::done : Store(value_, target);
   }
 
  private:
@@ -65,7 +67,7 @@ class FreeFormatReader {
   // null value.
   IoOutcome nextValue() {
     for (;;) {
-      while (pos_ < record_.size() && isBlank(record_[pos_])) ++pos_;
+      while (pos_ < record_.size() && IsBlank(record_[pos_])) ++pos_;
       if (pos_ == record_.size()) {
         if (const IoOutcome o = source_.nextRecord(record_); o != IoOutcome::done) return o;
         pos_ = 0;
@@ -91,21 +93,21 @@ class FreeFormatReader {
   IoOutcome scanValue() {
     std::int64_t repeat = 1;
     std::size_t end = pos_;
-    while (end < record_.size() && isDigit(record_[end])) ++end;
+    while (end < record_.size() && IsDigit(record_[end])) ++end;
     if (end > pos_ && end < record_.size() && record_[end] == '*') {
       if (!parseRepeat(record_.substr(pos_, end - pos_), repeat)) return IoOutcome::conversionError;
       pos_ = end + 1;
-      if (pos_ == record_.size() || endsWord(record_[pos_])) {
+      if (pos_ == record_.size() || EndsWord(record_[pos_])) {
         setValue(Value{{}, '\0', true}, repeat);
         return IoOutcome::done;
       }
     }
-    return isQuote(record_[pos_]) ? scanQuoted(repeat) : scanWord(repeat);
+    return IsQuote(record_[pos_]) ? scanQuoted(repeat) : scanWord(repeat);
   }
 
   IoOutcome scanWord(std::int64_t repeat) {
     const std::size_t start = pos_;
-    while (pos_ < record_.size() && !endsWord(record_[pos_])) ++pos_;
+    while (pos_ < record_.size() && !EndsWord(record_[pos_])) ++pos_;
     setValue(Value{record_.substr(start, pos_ - start), '\0', false}, repeat);
     return IoOutcome::done;
   }
@@ -127,7 +129,7 @@ class FreeFormatReader {
     }
     const std::string_view text = record_.substr(start, pos_ - start);
     ++pos_;  // the closing delimiter
-    if (pos_ < record_.size() && !endsWord(record_[pos_])) return IoOutcome::conversionError;
+    if (pos_ < record_.size() && !EndsWord(record_[pos_])) return IoOutcome::conversionError;
     setValue(Value{text, quote, false}, repeat);
     return IoOutcome::done;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace kavit {
+
+// The longest record: of a longer line read from a file only its start is kept, and a longer
+// record is never built for writing (the write is refused, nothing is allocated).
+inline constexpr std::size_t kMaxRecordLength = std::size_t{1} << 20;
 
 // The outcome of every record read or write.
 enum class IoOutcome {

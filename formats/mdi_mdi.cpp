@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "core/session.h"
 #include "formats/scan_input.h"

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/free_format_read.h"
 #include "core/session.h"
 #include "core/text.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/fixed_text.h"
+#include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "fuzz/fuzz_reader.h"
 

@@ -133,12 +133,12 @@ TEST(Channel, AWriteThatCannotReachTheDiskIsAFailureNotASuccess) {
 TEST(Channel, AVeryLongLineIsKeptUpToTheLimitAndTheNextLineFollows) {
   TempDir dir;
   const std::string path = dir.file("long.txt");
-  WriteFile(path, std::string(Channel::kMaxRecordLength + 10, '7') + "\nnext\n");
+  WriteFile(path, std::string(kMaxRecordLength + 10, '7') + "\nnext\n");
   Channel in;
   ASSERT_TRUE(in.openForReading(path));
   std::string_view record;
   ASSERT_EQ(in.nextRecord(record), IoOutcome::done);
-  EXPECT_EQ(record.size(), Channel::kMaxRecordLength);
+  EXPECT_EQ(record.size(), kMaxRecordLength);
   ASSERT_EQ(in.nextRecord(record), IoOutcome::done);
   EXPECT_EQ(record, "next");
 }

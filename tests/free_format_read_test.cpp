@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/fixed_text.h"
-#include "core/record_format.h"
+#include "core/free_format_read.h"
 #include "core/record_io.h"
 
 namespace kavit {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/field_reader.h"
 #include "core/record_format.h"
 
 namespace kavit {
@@ -138,7 +139,7 @@ void ExpectNearest(const std::string& text, int& failures) {
   if (ec == std::errc::result_out_of_range) return;  // a range rule of its own, tested elsewhere
   ASSERT_EQ(ec, std::errc{}) << text;
   Real value{};
-  const IoOutcome outcome = readRealField(text, 0, value);
+  const IoOutcome outcome = ReadRealField(text, 0, value);
   if ((outcome != IoOutcome::done || Bits(value) != Bits(expected)) && ++failures <= 5) {
     ADD_FAILURE() << "'" << text << "' read as " << value << ", nearest is " << expected;
   }

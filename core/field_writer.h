@@ -1,0 +1,227 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/fixed_point_digits.h"
+#include "core/layout_parser.h"
+#include "core/layout_walk.h"
+#include "core/record_io.h"
+#include "core/record_items.h"
+
+namespace kavit {
+
+// The characters of the record being built: in a buffer of its own up to the usual lengths, on
+// the heap beyond them, so that a record costs no allocation.
+// Every column past the text is kept blank, so that a field opens blank at no cost.
+class RecordText {
+ public:
+  RecordText() { local_.fill(' '); }
+  RecordText(const RecordText&) = delete;
+  RecordText& operator=(const RecordText&) = delete;
+
+  std::string_view view() const { return {data_, size_}; }
+  void clear() {
+    std::fill(data_, data_ + size_, ' ');
+    size_ = 0;
+  }
+
+  // Makes the text at least `end` columns long, the new columns blank, and returns its first
+  // character.
+  char* blankTo(std::size_t end) {
+    if (end > capacity_) grow(end);
+    size_ = std::max(size_, end);
+    return data_;
+  }
+
+ private:
+  // Room for at least `end` columns on the heap, for the rare record longer than the buffer.
+  void grow(std::size_t end);
+
+  std::array<char, 256> local_;
+  std::string heap_;
+  char* data_ = local_.data();
+  std::size_t capacity_ = local_.size();
+  std::size_t size_ = 0;
+};
+
+// Builds records for a sink: fields are placed at the current column, columns skipped before a
+// field are blanks, and the record ends at the furthest column written.
+class RecordWriter {
+ public:
+  RecordWriter(RecordSink& sink, std::span<const WriteItem> values)
+      : sink_(sink), values_(values) {}
+
+  bool exhausted() const { return values_.exhausted(); }
+
+  // The next value in the item's field. A run's values are taken from it in place: an integer
+  // run gives integers, a real run reals.
+  IoOutcome value(const LayoutItem& item) {
+    const WriteItem& v = values_.item();
+    const std::size_t i = values_.inRun();
+    values_.advance();
+    using Kind = WriteItem::Kind;
+    switch (item.kind) {
+      case LayoutItem::Kind::integer:
+        if (v.kind() == Kind::integer) return writeInteger(v.integer(), item.width, item.digits);
+        if (v.kind() == Kind::integers)
+          return writeInteger(v.integers()[i], item.width, item.digits);
+        return IoOutcome::conversionError;
+      case LayoutItem::Kind::real:
+        switch (v.kind()) {
+          case Kind::real:
+            return writeReal(v.real(), item.width, item.digits);
+          case Kind::reals:
+            return writeReal(v.reals()[i], item.width, item.digits);
+          case Kind::integer:
+            return writeReal(v.integer(), item.width, item.digits);
+          case Kind::integers:
+            return writeReal(v.integers()[i], item.width, item.digits);
+          default:
+            return IoOutcome::conversionError;
+        }
+      case LayoutItem::Kind::text:
+        if (v.kind() != Kind::text) return IoOutcome::conversionError;
+        return writeText(v.text(), item.width);
+      default:
+        return IoOutcome::conversionError;
+    }
+  }
+
+  void skip(std::size_t n) { column_ = std::min(column_ + n, kMaxRecordLength + 1); }
+
+  IoOutcome literal(std::string_view text) {
+    char* field = openField(text.size());
+    if (field == nullptr) return IoOutcome::conversionError;
+    std::copy(text.begin(), text.end(), field);
+    return IoOutcome::done;
+  }
+
+  IoOutcome newRecord() {
+    const IoOutcome outcome = sink_.putRecord(record_.view());
+    record_.clear();
+    column_ = 0;
+    return outcome;
+  }
+
+  // The last record; nothing is written after it.
+  IoOutcome finish() { return sink_.putRecord(record_.view()); }
+
+ private:
+  // The next width columns of the record, blank, or nullptr when the record would be too long.
+  char* openField(std::size_t width) {
+    if (column_ + width > kMaxRecordLength) return nullptr;
+    char* field = record_.blankTo(column_ + width) + column_;
+    column_ += width;
+    return field;
+  }
+
+  // Opens a field and returns where its last length characters begin.
+  char* openRight(int width, std::size_t length) {
+    char* field = openField(static_cast<std::size_t>(width));
+    return field == nullptr ? nullptr : field + (static_cast<std::size_t>(width) - length);
+  }
+
+  // A number that does not fit: asterisks for a reader, or a refusal from a data file.
+  IoOutcome overflow(int width) {
+    if (sink_.refusesOverflow()) return IoOutcome::conversionError;
+    char* field = openField(static_cast<std::size_t>(width));
+    if (field == nullptr) return IoOutcome::conversionError;
+    std::fill_n(field, width, '*');
+    return IoOutcome::done;
+  }
+
+  // Digits right-justified, at least minDigits of them with leading zeros.
+  IoOutcome writeInteger(std::int32_t value, int width, int minDigits);
+
+  // The value rounded to the decimals from its exact binary value, ties to even, as to_chars
+  // does. A magnitude below 1 shows its 0 before the point only when the field has room.
+  IoOutcome writeReal(double value, int width, int decimals);
+  // The rare value whose digits need more than 64 bits: to_chars works them out. Kept out of
+  // line, so that its large buffer does not weigh on every field.
+  [[gnu::noinline]] IoOutcome writeRealByToChars(double value, int width, int decimals);
+  // The same field from the value's magnitude times 10^decimals, rounded: the text to_chars
+  // gives, written digit by digit from the right straight into the field.
+  IoOutcome writeScaled(bool minus, std::uint64_t scaled, int width, int decimals);
+
+  // A shorter text is right-justified, a longer one cut to its first characters; a bare A
+  // writes the whole text.
+  IoOutcome writeText(std::string_view text, int width) {
+    const std::size_t w = width == 0 ? text.size() : static_cast<std::size_t>(width);
+    const std::string_view shown = text.substr(0, w);
+    char* field = openField(w);
+    if (field == nullptr) return IoOutcome::conversionError;
+    std::copy(shown.begin(), shown.end(), field + (w - shown.size()));
+    return IoOutcome::done;
+  }
+
+  RecordSink& sink_;
+  ValueCursor<WriteItem> values_;
+  RecordText record_;
+  std::size_t column_ = 0;
+};
+
+// The numeric fields are written inline in the walk over the layout, as they run for every field;
+// only the rare paths (a record longer than the buffer, a real with more than 64 bits of digits)
+// are in field_writer.cpp.
+
+inline IoOutcome RecordWriter::writeInteger(std::int32_t value, int width, int minDigits) {
+  std::array<char, 16> buffer{};
+  const std::int64_t magnitude = value < 0 ? -std::int64_t{value} : std::int64_t{value};
+  const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude).ptr;
+  std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  if (minDigits == 0 && value == 0) digits = {};  // Iw.0 shows a zero as a blank field
+  const std::size_t zeros = minDigits > static_cast<int>(digits.size())
+                                ? static_cast<std::size_t>(minDigits) - digits.size()
+                                : 0;
+  const std::size_t length = (value < 0 ? 1 : 0) + zeros + digits.size();
+  if (length > static_cast<std::size_t>(width)) return overflow(width);
+
+  char* out = openRight(width, length);
+  if (out == nullptr) return IoOutcome::conversionError;
+  if (value < 0) *out++ = '-';
+  out = std::fill_n(out, zeros, '0');
+  std::copy(digits.begin(), digits.end(), out);
+  return IoOutcome::done;
+}
+
+inline IoOutcome RecordWriter::writeScaled(bool minus, std::uint64_t scaled, int width,
+                                           int decimals) {
+  const auto d = static_cast<std::size_t>(decimals);
+  const std::size_t wholeDigits = std::max(DigitCount(scaled), d + 1) - d;
+  const bool negative = minus && scaled != 0;
+  const bool addPoint = d == 0;
+  std::size_t length = (negative ? 1 : 0) + wholeDigits + 1 + d;  // a point either way
+  // The 0 before the point goes when the field has no room for it.
+  const bool dropZero = length > static_cast<std::size_t>(width) && scaled < kPowersOfTen[d];
+  if (dropZero) --length;
+  if (length > static_cast<std::size_t>(width)) return overflow(width);
+
+  char* const out = openRight(width, length);
+  if (out == nullptr) return IoOutcome::conversionError;
+  char* p = out + length;
+  if (addPoint) *--p = '.';
+  p = PutDigitsBefore(p, scaled, d);
+  if (!addPoint) *--p = '.';
+  if (!dropZero) p = PutDigitsBefore(p, scaled, wholeDigits);
+  if (negative) *--p = '-';
+  return IoOutcome::done;
+}
+
+inline IoOutcome RecordWriter::writeReal(double value, int width, int decimals) {
+  if (!std::isfinite(value)) return overflow(width);
+  const double magnitude = std::fabs(value);
+  if (std::uint64_t scaled = 0; ScaledToWhole(magnitude, decimals, scaled)) {
+    return writeScaled(value < 0, scaled, width, decimals);
+  }
+  return writeRealByToChars(value, width, decimals);
+}
+
+}  // namespace kavit
