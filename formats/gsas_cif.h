@@ -6,9 +6,10 @@ namespace kavit {
 
 struct Session;
 
-// The measured powder pattern of a CIF file written by the GSAS refinement package: a few data
-// names of the scan taken from fixed columns, then one intensity from the start of each row of
-// the intensity loop. Input only: writing answers notAvailable.
+// The measured powder pattern of a CIF file written by the GSAS refinement package or a newer
+// refinement program: a few data names of the scan, then one intensity from each row of the
+// loop of measured intensities or counts. Scans by time of flight or at a fixed 2-theta are
+// refused. Input only: writing answers notAvailable.
 ConversionStatus ReadGsasCif(Session& session);
 
 }  // namespace kavit

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
@@ -15,9 +17,12 @@ namespace kavit {
 
 namespace {
 
-// Every header line is taken as 60 columns: a longer one is cut, a shorter one blank-filled.
-constexpr std::string_view kHeaderLine = "(A60)";
+// Keys are looked for in the first 60 columns of a header line.
+constexpr std::size_t kHeaderColumns = 60;
 // Header values sit where a key starting in column 1 puts them, whatever the key's position.
+// Instruments that write wider or unpadded values put them elsewhere: a line of the form
+// "key, value, value,/" whose values do not stand within these columns has them read whole
+// from its comma-separated fields instead.
 constexpr std::string_view kStepAfterComma = "(13X, F8.3)";        // columns 14-21
 constexpr std::string_view kAngleRange = "(15X, F9.4, 1X, F9.4)";  // columns 16-24 and 26-34
 constexpr std::string_view kStepOrTime = "(14X, F7.3)";            // columns 15-21
@@ -31,7 +36,6 @@ constexpr std::size_t kCountsPerLine = 8;
 constexpr std::size_t kTitleColumn = 13;
 
 struct UdfLayouts {
-  RecordFormat headerLine{kHeaderLine};
   RecordFormat stepAfterComma{kStepAfterComma};
   RecordFormat angleRange{kAngleRange};
   RecordFormat stepOrTime{kStepOrTime};
@@ -90,7 +94,8 @@ class UdfReader {
  private:
   bool readHeader() {
     while (true) {
-      if (!input_.read(Layouts().headerLine, {line_})) return false;
+      if (!input_.readLine(record_)) return false;
+      line_.assign(record_);
       const std::string_view line = line_.view();
       const auto rule = std::find_if(kKeys.begin(), kKeys.end(), [&](const KeyRule& k) {
         return line.find(k.text) != std::string_view::npos;
@@ -124,6 +129,14 @@ class UdfReader {
   // A value that cannot be read is reported in the header line just read, which holds it.
   bool readValues(const KeyRule& rule, std::string_view line) {
     const RecordFormat& layout = Layouts().*rule.layout;
+    const std::size_t count = rule.second == nullptr ? 1 : 2;
+    std::string_view key = rule.text;
+    if (key.ends_with(',')) key.remove_suffix(1);
+    const std::vector<std::string_view> fields = FieldsAfterKey(record_, key, ',');
+    if (fields.size() >= count &&
+        !ValuesInColumns(layout, record_, std::span(fields).first(count))) {
+      return readFields(rule, fields);
+    }
     const IoOutcome outcome =
         rule.second == nullptr
             ? layout.readText(line, {pattern_.*rule.first})
@@ -132,13 +145,27 @@ class UdfReader {
     return true;
   }
 
+  // The values as written, to their last digit; a value without a point is a whole number.
+  bool readFields(const KeyRule& rule, std::span<const std::string_view> fields) {
+    const std::optional<float> first = FloatIn(fields[0]);
+    const std::optional<float> second =
+        rule.second == nullptr ? std::optional<float>(0.0F) : FloatIn(fields[1]);
+    if (!first || !second) return input_.fail(ConversionStatus::conversionError);
+    pattern_.*rule.first = *first;
+    if (rule.second != nullptr) pattern_.*rule.second = *second;
+    return true;
+  }
+
   // The range alone fixes how many counts are read; the "RawScan" line is the one at which a
-  // range describing no scan is reported.
+  // range describing no scan, or a scan of no point, is reported.
   bool countPoints() {
+    std::int32_t points = 0;
     const ConversionStatus counted =
         PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
-                      pattern_.maxPoints, pattern_.pointCount);
+                      pattern_.maxPoints, points);
     if (counted != ConversionStatus::success) return input_.fail(counted);
+    if (points < 1) return input_.fail(ConversionStatus::conversionError);
+    pattern_.pointCount = points;
     return true;
   }
 
@@ -166,7 +193,8 @@ class UdfReader {
 
   ScanInput& input_;
   PowderPattern& pattern_;
-  FixedText<60> line_;
+  std::string_view record_;  // the header line read last, whole
+  FixedText<kHeaderColumns> line_;
   std::array<std::int32_t, kCountsPerLine> work_{};
 };
 

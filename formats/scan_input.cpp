@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <charconv>
@@ -126,6 +127,91 @@ std::optional<float> AsFloat(double value) {
     return std::nullopt;
   }
   return static_cast<float>(value);
+}
+
+// ---- words of keyword files, and values that stand in a layout's columns ----------------------
+
+std::vector<std::string_view> WordsInLine(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at == line.size()) return words;
+    std::size_t end = at;
+    if (line[at] == '\'' || line[at] == '"') {
+      for (std::size_t close = line.find(line[at], at + 1); close != std::string_view::npos;
+           close = line.find(line[at], close + 1)) {
+        if (close + 1 == line.size() || IsBlank(line[close + 1])) {
+          end = close + 1;
+          break;
+        }
+      }
+    }
+    while (end < line.size() && !IsBlank(line[end])) ++end;  // an unclosed quote: up to a blank
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+}
+
+std::optional<float> FloatIn(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string_view word = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (word.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
+  float value = 0;
+  if (readRealField(word, 0, value) != IoOutcome::done || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool ValuesInColumns(const RecordFormat& layout, std::string_view line,
+                     std::span<const std::string_view> values) {
+  using Kind = RecordFormat::Item::Kind;
+  std::size_t column = 0;
+  std::size_t rank = 0;
+  const auto skip = [&](std::size_t n) { column = std::min(column + n, line.size()); };
+  for (const RecordFormat::Item& item : layout.items()) {
+    for (int r = 0; r < item.repeat && rank < values.size(); ++r) {
+      const auto width = static_cast<std::size_t>(std::max(item.width, 0));
+      switch (item.kind) {
+        case Kind::skip:
+        case Kind::text:
+          if (item.kind == Kind::text && width == 0) return false;
+          skip(width);
+          break;
+        case Kind::literal:
+          skip(item.literal.size());
+          break;
+        case Kind::integer:
+        case Kind::real: {
+          // The field's columns, cut at a comma inside them, which the field then consumes.
+          const std::size_t start = column;
+          std::size_t end = std::min(start + width, line.size());
+          const std::size_t comma = line.find(',', start);
+          if (comma < end) {
+            end = comma;
+            column = comma + 1;
+          } else {
+            skip(width);
+          }
+          const std::string_view value = values[rank++];
+          if (value.empty()) break;
+          const std::less<const char*> before;
+          if (before(value.data(), line.data()) ||
+              before(line.data() + line.size(), value.data() + value.size())) {
+            return false;  // not a text of this line
+          }
+          const auto at = static_cast<std::size_t>(value.data() - line.data());
+          if (at < start || at + value.size() > end) return false;
+          break;
+        }
+        default:
+          return false;  // groups and record ends
+      }
+    }
+  }
+  return rank == values.size();
 }
 
 std::optional<std::int32_t> UnlimitedPointsInRange(float start, float end, float step) {

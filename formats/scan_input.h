@@ -139,6 +139,26 @@ std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_
 // A double that a pattern's single-precision field can hold (finite, within float's range).
 std::optional<float> AsFloat(double value);
 
+// ---- words of keyword files, and values that stand in a layout's columns ----------------------
+
+// The words of a line, separated by blanks or tabs. A word that opens with a quote (' or ") runs
+// to the same quote followed by a blank or the end of the line, quotes included, so that a
+// quoted text holding blanks is one word.
+std::vector<std::string_view> WordsInLine(std::string_view line);
+
+// One word (blanks around it allowed, none inside) read as a real field with no implied
+// decimals, rounded once to single precision: a decimal point optional, an exponent with E or D.
+// Nothing when the text is not such a number or the number does not fit a float.
+std::optional<float> FloatIn(std::string_view text);
+
+// Whether each of `values`, texts lying inside `line` in order, stands wholly within the columns
+// from which `layout` reads its numeric field of the same rank, so that the layout reads it
+// whole and nothing else with it. The columns follow the layout's skips and widths, a field
+// ending early at a comma as numeric fields do. An empty value stands anywhere. False for a
+// layout with groups or several records, and for values beyond its numeric fields.
+bool ValuesInColumns(const RecordFormat& layout, std::string_view line,
+                     std::span<const std::string_view> values);
+
 // The room below maxPoints of a pattern: maxPoints, within [0, capacity].
 std::int32_t PointRoom(const PowderPattern& pattern);
 

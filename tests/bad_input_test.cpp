@@ -650,7 +650,7 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
 // A step of zero or below gives no count where the count is worked out from the range: that is
 // a read error of the line that finished the range. Where the file states the count, the step
 // is taken as it stands. A negative step over a rising range gives a count below 1, which the
-// readers that follow a range keep, reading their one record.
+// ARD reader keeps, reading its one record; the CIF and UDF readers fail on it as on a zero step.
 TEST(BadInput, ZeroAndNegativeSteps) {
   const TempDir dir;
   struct Case {
@@ -667,8 +667,8 @@ TEST(BadInput, ZeroAndNegativeSteps) {
       {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},   {5, 0, ok, 0, 10},   {5, -1, ok, 0, 10},
       {6, 0, error, 1, 0},  {6, -1, ok, 0, -8},   {7, 0, error, 0, 0}, {7, -1, error, 0, 0},
       {8, 0, ok, 0, 10},    {8, -1, ok, 0, 10},   {9, 0, ok, 0, 10},   {9, -1, ok, 0, 10},
-      {10, 0, error, 9, 0}, {10, -1, ok, 0, -8}, {11, 0, ok, 0, 10},  {11, -1, ok, 0, 10},
-      {12, 0, error, 7, 0}, {12, -1, ok, 0, -8},
+      {10, 0, error, 9, 0}, {10, -1, error, 9, 0}, {11, 0, ok, 0, 10},  {11, -1, ok, 0, 10},
+      {12, 0, error, 7, 0}, {12, -1, error, 7, 0},
   };
   for (const Case& c : cases) {
     const Reader& reader = Readers()[static_cast<std::size_t>(c.format - 2)];

@@ -116,14 +116,20 @@ TEST_F(CifFixture, FindsDataNamesByTheirRules) {
        {NameLine("# step: _pd_meas_2theta_range_inc", "0.05")},
        [](const PowderPattern& q) { EXPECT_FLOAT_EQ(q.twoThetaStep, 0.05F); }},
       {"a value without a decimal point is a whole number",
-       {NameLine("_pd_meas_2theta_range_max", "12")},
-       [](const PowderPattern& q) { EXPECT_EQ(q.twoThetaEnd, 12.0F); }},
+       {NameLine("_pd_meas_2theta_range_max", "12"), NameLine("_pd_meas_2theta_range_inc", "13")},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.twoThetaEnd, 12.0F);
+         EXPECT_EQ(q.twoThetaStep, 13.0F);
+       }},
       {"a value outside columns 40-50 is not read",
        {NameLine("_pd_meas_2theta_range_min", "7.5") + "   9"},
        [](const PowderPattern& q) { EXPECT_EQ(q.twoThetaStart, 7.5F); }},
-      {"a value beyond column 50 leaves a blank field: 0",
+      {"a value beyond column 50 is the word after the name",
        {NameLine("_pd_meas_2theta_range_min", "") + "      7.5"},
-       [](const PowderPattern& q) { EXPECT_EQ(q.twoThetaStart, 0.0F); }},
+       [](const PowderPattern& q) { EXPECT_EQ(q.twoThetaStart, 7.5F); }},
+      {"a name with no word after it reads columns 40-50: blank, 0",
+       {"_diffrn_radiation_wavelength"},
+       [](const PowderPattern& q) { EXPECT_EQ(q.wavelength1, 0.0F); }},
       {"data names are matched in their own case only",
        {NameLine("_PD_MEAS_2THETA_RANGE_MIN", "5.0"),
         NameLine("_Diffrn_radiation_wavelength", "1.5")},
@@ -195,6 +201,180 @@ TEST_F(CifFixture, FindsDataNamesByTheirRules) {
   }
 }
 
+TEST_F(CifFixture, ReadsTheLayoutsOfOtherWriters) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::function<void(const PowderPattern&)> check;
+  };
+  const std::vector<Case> cases{
+      {"values a few columns after their names, names of a loop on lines of their own, the "
+       "calculated intensity before the processed ones",
+       {"data_QPA",
+        "_publ_section_title",
+        "; ?",
+        ";",
+        "_diffrn_radiation_type  K\\a~1,2~",
+        "loop_",
+        "   _diffrn_radiation_wavelength",
+        "   _diffrn_radiation_wavelength_wt",
+        "   _diffrn_radiation_wavelength_id",
+        "  1.78892         1.0             1     ",
+        "  1.79278         0.5000          2     ",
+        "",
+        "_pd_meas_2theta_range_min  10.01313",
+        "_pd_meas_2theta_range_max  10.06565",
+        "_pd_meas_2theta_range_inc  0.02626",
+        "_pd_proc_2theta_range_min  9.99428",
+        "",
+        "loop_",
+        "   _pd_meas_intensity_total",
+        "   _pd_calc_intensity_total",
+        "   _pd_proc_intensity_bkg_calc",
+        "   _pd_proc_ls_weight",
+        "  2914         0            0           0         ",
+        "  2902         0            0           0         ",
+        "  2836         0            0           0         "},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.title.trimmed(), " ?");
+         EXPECT_FLOAT_EQ(q.wavelength1, 1.78892F);
+         EXPECT_FLOAT_EQ(q.wavelength2, 1.79278F);
+         EXPECT_EQ(q.intensityRatio, 0.5F);
+         EXPECT_FLOAT_EQ(q.twoThetaStart, 10.01313F);
+         EXPECT_FLOAT_EQ(q.twoThetaStep, 0.02626F);
+         EXPECT_EQ(q.pointCount, 3);
+         EXPECT_EQ(q.intensities[0], 2914.0F);
+         EXPECT_EQ(q.intensities[2], 2836.0F);
+       }},
+      {"counts instead of intensities, a title below a lone semicolon, a wavelength loop with "
+       "its type among the columns",
+       {"_publ_section_title",
+        ";",
+        " Thermal properties of ethylammonium chloride",
+        ";",
+        "_pd_meas_2theta_range_inc        0.022",
+        "_pd_meas_2theta_range_max        8.044",
+        "_pd_meas_2theta_range_min        8.0",
+        "loop_",
+        "_diffrn_radiation_wavelength",
+        "_diffrn_radiation_wavelength_wt",
+        "_diffrn_radiation_type",
+        "_diffrn_radiation_wavelength_id",
+        "1.540598 1.000 K\\a~1~ 1",
+        "1.544390 0.380 'K\\a 2' 2",
+        "loop_",
+        "_pd_meas_counts_total",
+        "_pd_proc_ls_weight",
+        "_pd_proc_intensity_bkg_calc",
+        "_pd_calc_intensity_total",
+        "1733.0 0.000577 1689.01270 1689.01379",
+        "1620.0 0.000617 1666.72144 1666.72241",
+        "1629.0 0.000614 1645.17371 1645.17493",
+        "1599.0 0.000625 1624.36182 1624.36304"},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.title.trimmed(), " Thermal properties of ethylammonium chloride");
+         EXPECT_FLOAT_EQ(q.wavelength1, 1.540598F);
+         EXPECT_FLOAT_EQ(q.wavelength2, 1.54439F);
+         EXPECT_FLOAT_EQ(q.intensityRatio, 0.38F);
+         EXPECT_EQ(q.pointCount, 3);
+         EXPECT_EQ(q.intensities[0], 1733.0F);
+         EXPECT_EQ(q.intensities[2], 1629.0F);
+       }},
+      {"a wavelength loop of one row, two names on a line, a data name right after the row, an "
+       "empty title field",
+       {"_publ_section_title", ";", ";", "loop_", " _diffrn_radiation_type",
+        " _diffrn_radiation_wavelength _diffrn_radiation_wavelength_id",
+        " synchrotron 0.413685(2) 1", "_pd_meas_2theta_range_min 1.0",
+        "_pd_meas_2theta_range_max 1.2", "_pd_meas_2theta_range_inc 0.1", "loop_",
+        " _pd_meas_intensity_total", " _pd_proc_ls_weight", " _pd_calc_intensity_total",
+        " 100(10) 0.01 99", " 121(11) 0.01 120", " 144(12) 0.01 140"},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.title.trimmed(), "");
+         EXPECT_FLOAT_EQ(q.wavelength1, 0.413685F);
+         EXPECT_EQ(q.wavelength2, 0.0F);
+         EXPECT_EQ(q.intensityRatio, 0.0F);
+         EXPECT_EQ(q.twoThetaStart, 1.0F);
+         EXPECT_EQ(q.pointCount, 3);
+         EXPECT_EQ(q.intensities[2], 144.0F);
+       }},
+      {"a quoted title on its name's line, tabs, uncertainties, the intensity in the second "
+       "column",
+       {"_publ_section_title 'Quartz, two hours'", "_diffrn_radiation_wavelength\t1.5406(1)",
+        "_pd_meas_2theta_range_min\t20", "_pd_meas_2theta_range_max\t20.5  # degrees",
+        "_pd_meas_2theta_range_inc\t0.25", "loop_", " _pd_meas_2theta_scan",
+        " _pd_meas_intensity_total", " _pd_proc_ls_weight", " _pd_calc_intensity_total",
+        " 20.00  501(22)  0.002  500", " 20.25\t502  0.002  500", " 20.50  503(22)  0.002  500"},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.title.trimmed(), "Quartz, two hours");
+         EXPECT_FLOAT_EQ(q.wavelength1, 1.5406F);
+         EXPECT_EQ(q.twoThetaStart, 20.0F);
+         EXPECT_EQ(q.twoThetaEnd, 20.5F);
+         EXPECT_EQ(q.pointCount, 3);
+         EXPECT_EQ(q.intensities[0], 501.0F);
+         EXPECT_EQ(q.intensities[1], 502.0F);
+         EXPECT_EQ(q.intensities[2], 503.0F);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previous();
+    p.intensities[3] = -7.0F;
+    ASSERT_EQ(read(c.lines), ConversionStatus::success);
+    c.check(p);
+    EXPECT_EQ(p.intensities[3], -7.0F);  // one row per point, no more
+  }
+}
+
+TEST_F(CifFixture, RefusesScansThatAreNotOver2Theta) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* reason;
+  };
+  const std::vector<std::string> rows{" 1000.0 12(3) 0.1", " 1010.0 13(3) 0.1",
+                                      " 1020.0 14(3) 0.1"};
+  const std::vector<Case> cases{
+      {"time of flight, a fixed detector angle",
+       Joined({"_pd_meas_2theta_fixed                  148.29", "loop_ _pd_meas_time_of_flight",
+               "      _pd_meas_intensity_total", "      _pd_proc_ls_weight",
+               "      _pd_calc_intensity_total"},
+              rows),
+       "time-of-flight data"},
+      {"time of flight named on the intensity's line",
+       Joined(
+           {"loop_ _pd_meas_time_of_flight _pd_meas_intensity_total", "_pd_calc_intensity_total"},
+           rows),
+       "time-of-flight data"},
+      {"time of flight named after the intensity",
+       Joined({"loop_", "_pd_meas_intensity_total", "_pd_meas_time_of_flight"}, rows),
+       "time-of-flight data"},
+      {"one fixed angle", Joined({"_pd_meas_2theta_fixed 90.0"}, Joined(kLoopNames, rows)),
+       "no 2-theta scan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previous();  // a range of one point is left from before
+    t.session->refusal.clear();
+    EXPECT_EQ(read(c.lines), ConversionStatus::notThisFormat);
+    EXPECT_EQ(t.session->refusal, c.reason);
+  }
+}
+
+TEST_F(CifFixture, ReadsAGsasCifFileOfAnInstrument) {
+  // ALUMINA.cif: the measured pattern of an alumina standard as the GSAS package writes it.
+  ASSERT_EQ(CodecFixture::read(ReadFile(std::string(KAVIT_TEST_DATA_DIR) + "/ALUMINA.cif")),
+            ConversionStatus::success);
+  EXPECT_EQ(p.pointCount, 3300);
+  EXPECT_EQ(p.twoThetaStart, 3.0F);
+  EXPECT_FLOAT_EQ(p.twoThetaEnd, 167.95F);
+  EXPECT_FLOAT_EQ(p.twoThetaStep, 0.05F);
+  EXPECT_FLOAT_EQ(p.wavelength1, 1.5402F);
+  const std::vector<float> first(p.intensities.begin(), p.intensities.begin() + 3);
+  const std::vector<float> last(p.intensities.begin() + 3297, p.intensities.begin() + 3300);
+  EXPECT_EQ(first, (std::vector<float>{119, 149, 141}));
+  EXPECT_EQ(last, (std::vector<float>{209, 194, 203}));
+}
+
 TEST_F(CifFixture, TakesEachIntensityFromTheTextBeforeItsUncertainty) {
   struct Case {
     std::string row;
@@ -204,10 +384,12 @@ TEST_F(CifFixture, TakesEachIntensityFromTheTextBeforeItsUncertainty) {
       {"  1234(35)   5.000", 1234.0F},
       {"1234.5(3)", 1234.5F},
       {"  1.2E3(40)", 1200.0F},
-      {"   987   5.000", 0.0F},                // no "(": nothing is read
+      {"   987   5.000", 987.0F},  // no "(": the first word
+      {"1.5E3 0.1 2.0", 1500.0F},
       {"12345678901(5)", 1234567890.0F},       // only ten characters are read
       {"  12 34(5)", 1234.0F},                 // blanks inside a number are ignored
-      {std::string(60, ' ') + "77(1)", 0.0F},  // a "(" past column 60 is not seen
+      {std::string(60, ' ') + "77(1)", 0.0F},  // a "(" past column 60 is not seen: blank
+      {"", 0.0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -219,14 +401,31 @@ TEST_F(CifFixture, TakesEachIntensityFromTheTextBeforeItsUncertainty) {
   }
 }
 
-TEST_F(CifFixture, ARangeEndingBelowItsStartStillReadsOneRow) {
-  previous();
-  p.twoThetaStart = 10.0F;
-  p.twoThetaEnd = 9.0F;
-  p.twoThetaStep = 0.25F;  // (9 - 10) / 0.25 + 1 = -3
-  ASSERT_EQ(read(Joined(kLoopNames, {"  42(6)"})), ConversionStatus::success);
-  EXPECT_EQ(p.pointCount, -3);
-  EXPECT_EQ(p.intensities[0], 42.0F);
+TEST_F(CifFixture, ARangeOfNoPointFailsBeforeAnyRow) {
+  struct Case {
+    float start;
+    float end;
+    std::int32_t maxPoints;
+  };
+  const std::vector<Case> cases{
+      {10.0F, 9.0F, PowderPattern::kCapacity},   // (9 - 10) / 0.25 + 1 = -3
+      {10.0F, 9.75F, PowderPattern::kCapacity},  // 0
+      {5.0F, 4.75F, 0},                          // 0, with no room either
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    previous();
+    p.twoThetaStart = c.start;
+    p.twoThetaEnd = c.end;
+    p.twoThetaStep = 0.25F;
+    p.maxPoints = c.maxPoints;
+    p.pointCount = 77;
+    p.intensities[0] = -7.0F;
+    EXPECT_EQ(read(Joined(kLoopNames, Rows(3))), ConversionStatus::conversionError);
+    EXPECT_EQ(p.errorLine, 1);  // the line that opened the loop
+    EXPECT_EQ(p.pointCount, 77);
+    EXPECT_EQ(p.intensities[0], -7.0F);
+  }
 }
 
 TEST_F(CifFixture, AFileWithoutTitleOrWavelengthKeepsThePreviousConversions) {
@@ -305,6 +504,22 @@ TEST_F(CifFixture, EveryFailureHasItsStatusAndLine) {
       {"one point more than the maximum",
        Joined(Joined(range("1", "100001", "1"), kLoopNames), Rows(3)),
        ConversionStatus::tooManyPoints, -1},
+      {"a range value that is a question mark", {"data_x", "_pd_meas_2theta_range_inc  ?"}, bad, 1},
+      {"a wavelength row with fewer words than the loop has names",
+       {"loop_", "_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength_id", "1.5406"},
+       bad,
+       3},
+      {"a second wavelength row whose weight is not a number",
+       {"loop_", "_diffrn_radiation_wavelength", "_diffrn_radiation_wavelength_wt", "1.5406 1",
+        "1.5444 half"},
+       bad,
+       4},
+      {"a row without an uncertainty that is not a number",
+       Joined(Joined(range("1", "3", "1"), kLoopNames), {"  1", "  .  0.1"}), bad, 9},
+      {"a row without a word in the intensity's column",
+       Joined(range("1", "2", "1"), {"loop_", "_pd_meas_2theta_scan", "_pd_meas_intensity_total",
+                                     "_pd_calc_intensity_total", "1.0 5(1)", "2.0"}),
+       bad, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,17 +551,6 @@ TEST_F(CifFixture, AMissingStepIsRefusedAndTheMaximumIsAccepted) {
   ASSERT_EQ(read(Joined(kLoopNames, Rows(100000))), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 100000);
   EXPECT_EQ(p.intensities[99999], 100099.0F);
-}
-
-TEST_F(CifFixture, NothingIsStoredPastTheMaximum) {
-  p.maxPoints = 0;
-  p.twoThetaStart = 5.0F;
-  p.twoThetaEnd = 4.0F;
-  p.twoThetaStep = 1.0F;  // a count of 0: one row is still read, and not stored
-  p.intensities[0] = -7.0F;
-  ASSERT_EQ(read(Joined(kLoopNames, Rows(1))), ConversionStatus::success);
-  EXPECT_EQ(p.pointCount, 0);
-  EXPECT_EQ(p.intensities[0], -7.0F);
 }
 
 TEST(GsasCifBatch, ConvertsACifFileToUxd) {

@@ -255,11 +255,99 @@ TEST_F(UdfFixture, AMissingStepIsRefusedAndNothingIsStoredPastTheMaximum) {
   EXPECT_EQ(p.intensities[8], -7.0F);
 }
 
-TEST_F(UdfFixture, ARangeEndingBelowItsStartReadsOneLine) {
-  const std::vector<std::string> lines{"DataAngleRange,  10.0000,   1.0000,/",
-                                       "ScanStepSize,1.000,/", "RawScan", "anything at all"};
-  ASSERT_EQ(read(lines), ConversionStatus::success);
-  EXPECT_EQ(p.pointCount, -8);
+TEST_F(UdfFixture, ARangeOfNoPointFailsAtTheRawScanLine) {
+  for (const char* range : {"DataAngleRange,  10.0000,   1.0000,/",   // -170 points
+                            "DataAngleRange,  10.0000,   9.9475,/",   // 0
+                            "DataAngleRange,   5.02626,   4.0,/"}) {  // read whole: -18
+    SCOPED_TRACE(range);
+    p.pointCount = 77;
+    p.errorLine = -1;
+    p.intensities[0] = -7.0F;
+    EXPECT_EQ(read({"Anode,Cu,/", range, "ScanStepSize,    0.0525,/", "RawScan", "      12/"}),
+              ConversionStatus::conversionError);
+    EXPECT_EQ(p.errorLine, 3);
+    EXPECT_EQ(p.pointCount, 77);
+    EXPECT_EQ(p.intensities[0], -7.0F);
+  }
+}
+
+TEST_F(UdfFixture, ValuesOutsideTheirColumnsAreReadWholeFromTheirFields) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> header;
+    std::function<void(const PowderPattern&)> check;
+  };
+  const std::vector<Case> cases{
+      {"five decimals and a long step, as newer instruments write them",
+       {"DataAngleRange,   5.02626,  79.97391,/", "ScanStepSize,    0.05252112726,/"},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.twoThetaStart, 5.02626F);
+         EXPECT_EQ(q.twoThetaEnd, 79.97391F);
+         EXPECT_EQ(q.twoThetaStep, 0.05252112726F);
+         EXPECT_EQ(q.pointCount, 1428);
+       }},
+      {"unpadded values",
+       {"DataAngleRange,10.0000,80.0000,/", "ScanStepSize,0.0500,/", "ScanStepTime,1.5,/",
+        "LabdaAlpha1,1.5405980,/"},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.twoThetaStart, 10.0F);
+         EXPECT_EQ(q.twoThetaEnd, 80.0F);
+         EXPECT_EQ(q.countTime, 1.5F);
+         EXPECT_EQ(q.wavelength1, 1.540598F);
+         EXPECT_EQ(q.pointCount, 1401);
+       }},
+      {"keys after blanks, a blank before the comma, whole numbers read whole",
+       {" LabdaAlpha1,1.54060,/", "RatioAlpha21 ,0.5,/", "LabdaAlpha2,  1.544390,/",
+        "DataAngleRange,10,80,/", "ScanStepSize,        2,/"},
+       [](const PowderPattern& q) {
+         EXPECT_EQ(q.wavelength1, 1.5406F);
+         EXPECT_EQ(q.wavelength2, 1.54439F);
+         EXPECT_EQ(q.intensityRatio, 0.5F);
+         EXPECT_EQ(q.twoThetaStart, 10.0F);
+         EXPECT_EQ(q.twoThetaEnd, 80.0F);
+         EXPECT_EQ(q.twoThetaStep, 2.0F);
+         EXPECT_EQ(q.pointCount, 36);
+       }},
+      {"values within their columns keep the columns' reading, implied decimals included",
+       {"LabdaAlpha2,154439,/", "ScanStepSize,20000,/", "ScanStepTime, 2,/",
+        "DataAngleRange,-100.0000,  -1.0000,/"},
+       [](const PowderPattern& q) {
+         EXPECT_FLOAT_EQ(q.wavelength2, 1.54439F);
+         EXPECT_EQ(q.twoThetaStep, 20.0F);
+         EXPECT_FLOAT_EQ(q.countTime, 0.002F);
+         EXPECT_EQ(q.twoThetaStart, -100.0F);
+         EXPECT_EQ(q.pointCount, 5);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previous();
+    ASSERT_EQ(read(Joined(Joined(c.header, {"RawScan"}), Joined(CountLines(1428), {""}))),
+              ConversionStatus::success);
+    c.check(p);
+    EXPECT_EQ(p.intensities[0], 1.0F);
+  }
+}
+
+TEST_F(UdfFixture, FieldsThatCannotBeReadWholeFail) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::int32_t errorLine;
+  };
+  const std::vector<Case> cases{
+      {"a range of one value", {"Anode,Cu,/", "DataAngleRange,   5.02626,/"}, 1},
+      {"a range value that is no number", {"DataAngleRange,   5.02626,  79.9x391,/"}, 0},
+      {"a step that is no number", {"ScanStepSize,    0.05252112726e,/"}, 0},
+      {"a wavelength beyond single precision", {"Anode,Cu,/", "LabdaAlpha1,      1e39,/"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previous();
+    p.errorLine = -1;
+    EXPECT_EQ(read(Joined(c.lines, {"RawScan", "       1/"})), ConversionStatus::conversionError);
+    EXPECT_EQ(p.errorLine, c.errorLine);
+  }
 }
 
 TEST(PhilipsUdfBatch, ConvertsAUdfFileToUxd) {

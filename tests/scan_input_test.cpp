@@ -58,6 +58,79 @@ TEST(TolerantReading, FieldsAfterAKey) {
   EXPECT_EQ(FieldsAfterKey("Other,ScanStepSize,1", "ScanStepSize", ','), Fields{});
 }
 
+TEST(TolerantReading, WordsOfALineWithQuotedTexts) {
+  using Words = std::vector<std::string_view>;
+  const std::vector<std::pair<std::string, Words>> cases{
+      {"  _pd_meas_2theta_range_min\t 10.01313 ", {"_pd_meas_2theta_range_min", "10.01313"}},
+      {"1.544390 0.380 'K\\a 2' 2", {"1.544390", "0.380", "'K\\a 2'", "2"}},
+      {"_title \"it's here\" x", {"_title", "\"it's here\"", "x"}},
+      {"'don't stop' here", {"'don't stop'", "here"}},
+      {"'unclosed quote", {"'unclosed", "quote"}},
+      {"", {}},
+      {" \t ", {}},
+  };
+  for (const auto& [line, words] : cases) {
+    EXPECT_EQ(WordsInLine(line), words) << line;
+  }
+}
+
+TEST(TolerantReading, FloatsOfOneWordRoundedOnce) {
+  const std::vector<std::pair<std::string, std::optional<float>>> cases{
+      {"0.05252112726", 0.05252112726F},
+      {" 79.97391\t", 79.97391F},
+      {"12", 12.0F},  // no implied decimals
+      {"-1.5D2", -150.0F},
+      {"+2.5e-1", 0.25F},
+      {"1e39", std::nullopt},
+      {"1 2", std::nullopt},
+      {"?", std::nullopt},
+      {"", std::nullopt},
+      {"1.5/", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(FloatIn(text), value) << text;
+  }
+}
+
+TEST(TolerantReading, ValuesThatStandInTheColumnsOfALayout) {
+  struct Case {
+    std::string_view layout;
+    std::string line;
+    std::string_view key;  // the values are the fields after it, or the words of a line without
+    std::size_t count;
+    bool inColumns;
+  };
+  const std::string_view range = "(15X, F9.4, 1X, F9.4)";
+  const std::vector<Case> cases{
+      {range, "DataAngleRange,  10.0000,  80.0000,/", "DataAngleRange", 2, true},
+      {range, "DataAngleRange,10.0000,  80.0000,/", "DataAngleRange", 2, true},  // comma ends
+      {range, "DataAngleRange,10.0000,80.0000,/", "DataAngleRange", 2, false},
+      {range, "DataAngleRange,   5.02626,  79.97391,/", "DataAngleRange", 2, false},
+      {range, "DataAngleRange,  10.0000 ,80.0000,/", "DataAngleRange", 2, false},
+      {range, "DataAngleRange,  10.0000,/", "DataAngleRange", 2, true},  // "/" in the 2nd field
+      {"(13X, F8.3)", "ScanStepSize,0.020,/", "ScanStepSize", 1, true},
+      {"(13X, F8.3)", "ScanStepSize,    0.05252112726,/", "ScanStepSize", 1, false},
+      {"(14X, F7.3)", "ScanStepTime,  2.000,/", "ScanStepTime", 1, true},
+      {"(14X, F7.3)", "ScanStepTime,2.000,/", "ScanStepTime", 1, false},  // column 14 is skipped
+      {"(12X, F8.5)", " LabdaAlpha1,1.54060,/", "LabdaAlpha1", 1, false},
+      {"(12X, F8.5)", "LabdaAlpha1,,/", "LabdaAlpha1", 1, true},  // an empty value
+      {"(2I3)", "  1  2", "", 2, true},
+      {"(2I3)", "  1   2", "", 2, false},
+      {"(2(I3))", "  1  2", "", 2, false},  // groups are not followed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string_view> values =
+        c.key.empty() ? WordsInLine(c.line) : FieldsAfterKey(c.line, c.key, ',');
+    values.resize(c.count);
+    EXPECT_EQ(ValuesInColumns(RecordFormat(c.layout), c.line, values), c.inColumns);
+  }
+  // A text that is not part of the line stands in no column.
+  const std::string other = "0.020";
+  const std::vector<std::string_view> outside{other};
+  EXPECT_FALSE(ValuesInColumns(RecordFormat("(13X, F8.3)"), "ScanStepSize,0.020,/", outside));
+}
+
 TEST(TolerantReading, FloatsOnlyWithinSinglePrecision) {
   EXPECT_EQ(AsFloat(1.5), 1.5F);
   EXPECT_EQ(AsFloat(1e39), std::nullopt);
