@@ -114,12 +114,12 @@ bool HeaderKeepsItsColumns(std::string_view line) {
 }
 
 // The counts stand in the fixed whole-number fields unless the first data line shows otherwise
-// in the fields that it fills: fields that cut through numbers spaced another way, or counts
-// written with a decimal point.
+// in the fields that it fills: counts that do not end where the fields end (eight columns
+// each, say), or counts written with a decimal point.
 bool DataKeepsItsColumns(std::string_view firstLine, std::size_t taken) {
-  std::vector<std::string_view> fields = FixedFields(firstLine, kDataFields);
-  fields.resize(std::min(fields.size(), taken));
-  return !FieldsCutThroughNumbers(fields) &&
+  const auto widths = std::span(kDataFields).first(std::min(kDataFields.size(), taken));
+  const std::vector<std::string_view> fields = FixedFields(firstLine, widths);
+  return WordsEndWithFields(firstLine, widths) &&
          std::none_of(fields.begin(), fields.end(), [](std::string_view field) {
            return field.find('.') != std::string_view::npos;
          });
@@ -196,7 +196,8 @@ class DbwReader {
         if (!fixedColumns) perLine = spacedValuesPerLine(line);
       }
       const std::size_t taken = std::min(perLine, points - first);
-      if (!(fixedColumns ? readFixedLine(line, first, taken) : readSpacedLine(line, first, taken))) {
+      if (!(fixedColumns ? readFixedLine(line, first, taken)
+                         : readSpacedLine(line, first, taken))) {
         return input_.fail(ConversionStatus::conversionError);
       }
     }

@@ -32,6 +32,7 @@ constexpr std::string_view kDataLine = "(10F8.0)";
 // Counts from several counters: each eight columns hold the number of counters summed and the
 // sum of their counts.
 constexpr std::string_view kCounterDataLine = "(10(I2, F6.0))";
+constexpr std::string_view kCountWindow = "(I6)";
 constexpr std::string_view kAngleToken = "(F10.0)";
 
 // Writing: each record is formatted into 80 blank-filled columns and written whole.
@@ -50,6 +51,7 @@ constexpr std::array<std::string_view, 4> kOtherLayouts{"ALT", "FXYE", "FXY", "R
 constexpr std::string_view kTimeBinning = "TIME";
 constexpr std::string_view kLogBinning = "LOG6";
 constexpr std::size_t kBankLineColumns = 80;
+constexpr std::size_t kCountWidth = 6;
 constexpr std::size_t kValuesPerRecord = 10;
 constexpr std::size_t kPairsPerRecord = 5;
 constexpr float kCentidegrees = 100.0F;
@@ -66,6 +68,7 @@ struct GsasLayouts {
   RecordFormat bankLine{kBankLine};
   RecordFormat dataLine{kDataLine};
   RecordFormat counterDataLine{kCounterDataLine};
+  RecordFormat countWindow{kCountWindow};
   RecordFormat angleToken{kAngleToken};
   RecordFormat titleRecord{kTitleRecord};
   RecordFormat bankRecord{kBankRecord};
@@ -192,6 +195,21 @@ struct BankLine {
   bool esd = false;
 };
 
+// Index of the last character before index `end` that is not a blank.
+std::optional<std::size_t> LastNonBlankBefore(std::string_view line, std::size_t end) {
+  const std::size_t at = line.substr(0, end).find_last_not_of(' ');
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+// The six columns that end at index `last`; nothing when there is no such column or the window
+// would begin before the line does.
+std::optional<std::string_view> WindowEndingAt(std::string_view line,
+                                               std::optional<std::size_t> last) {
+  if (!last || *last + 1 < kCountWidth) return std::nullopt;
+  return line.substr(*last + 1 - kCountWidth, kCountWidth);
+}
+
 // A count of the BANK line as a 32-bit whole number, however many digits it has.
 std::optional<std::int32_t> CountIn(std::string_view word) {
   const std::optional<std::int64_t> count = WholeNumberIn(word);
@@ -200,6 +218,46 @@ std::optional<std::int32_t> CountIn(std::string_view word) {
     return std::nullopt;
   }
   return static_cast<std::int32_t>(*count);
+}
+
+struct Counts {
+  std::optional<std::int32_t> points;
+  std::optional<std::int32_t> records;
+  bool tooMany = false;  // a point count above the room, however wide
+};
+
+// The counts before "CONST" (at `constAt`). Each is the whole number in the six columns that end
+// at its last character: the record count's window ends at the last character before "CONST",
+// the point count's at the last one before that window. Where a window would begin before the
+// line or cut through numbers that a writer spaced otherwise ("BANK 1  6001  601 CONST"), the
+// counts are the last two words before "CONST", of any width.
+Counts CountsBefore(std::string_view line, std::size_t constAt, std::int32_t room) {
+  Counts counts;
+  const std::optional<std::size_t> recordEnd = LastNonBlankBefore(line, constAt);
+  const std::optional<std::string_view> recordWindow = WindowEndingAt(line, recordEnd);
+  const std::optional<std::string_view> pointWindow =
+      recordWindow ? WindowEndingAt(line, LastNonBlankBefore(line, *recordEnd + 1 - kCountWidth))
+                   : std::nullopt;
+  if (pointWindow && !FieldsCutThroughNumbers(std::array{*pointWindow, *recordWindow})) {
+    std::int32_t records = 0;
+    std::int32_t points = 0;
+    const RecordFormat& window = Layouts().countWindow;
+    if (window.readText(*recordWindow, {records}) != IoOutcome::done) return counts;
+    counts.records = records;
+    if (window.readText(*pointWindow, {points}) != IoOutcome::done) return counts;
+    counts.points = points;
+    counts.tooMany = points > room;
+    return counts;
+  }
+  const std::vector<std::string_view> words = WordsIn(line.substr(0, constAt));
+  if (words.size() < 2) return counts;
+  counts.records = CountIn(words.back());
+  if (!counts.records) return counts;
+  const std::string_view pointWord = words[words.size() - 2];
+  const std::optional<std::int64_t> points = WholeNumberIn(pointWord);
+  counts.tooMany = points && *points > room;
+  counts.points = CountIn(pointWord);
+  return counts;
 }
 
 // The next run of characters from index `from` up to a blank, read as a real (only its first
@@ -217,30 +275,26 @@ std::optional<float> NextNumber(std::string_view line, std::size_t& from) {
   return value;
 }
 
-// The upper-cased BANK line: the two counts are the last two words before "CONST", each of any
-// width, start and step the two numbers after it. Another binning type has no "CONST" and is not
-// this format.
+// The upper-cased BANK line: the point and record counts just before "CONST", start and step
+// the two numbers after it. Another binning type has no "CONST" and is not this format.
 ConversionStatus ParseBankLine(std::string_view line, std::int32_t room, BankLine& bank) {
   const std::size_t constAt = line.find(kConst);
   if (constAt == std::string_view::npos) return ConversionStatus::notAvailable;
 
-  const std::vector<std::string_view> before = WordsIn(line.substr(0, constAt));
-  if (before.size() < 2) return ConversionStatus::conversionError;
-  const std::optional<std::int32_t> records = CountIn(before.back());
-  if (!records) return ConversionStatus::conversionError;
-  const std::string_view pointWord = before[before.size() - 2];
-  const std::optional<std::int64_t> wholePoints = WholeNumberIn(pointWord);
-  if (wholePoints && *wholePoints > room) return ConversionStatus::tooManyPoints;
-  const std::optional<std::int32_t> points = CountIn(pointWord);
-  if (!points) return ConversionStatus::conversionError;
+  const Counts counts = CountsBefore(line, constAt, room);
+  if (!counts.records) return ConversionStatus::conversionError;
+  if (counts.tooMany) return ConversionStatus::tooManyPoints;
+  if (!counts.points) return ConversionStatus::conversionError;
+  const std::int32_t points = *counts.points;
+  const std::int32_t records = *counts.records;
 
   std::size_t from = constAt + kConst.size();
   const std::optional<float> start = NextNumber(line, from);
   const std::optional<float> step = start ? NextNumber(line, from) : std::nullopt;
   if (!start || !step) return ConversionStatus::conversionError;
 
-  bank.pointCount = *points;
-  bank.recordCount = *records;
+  bank.pointCount = points;
+  bank.recordCount = records;
   bank.start = *start;
   bank.step = *step;
   bank.esd = line.find(kEsd) != std::string_view::npos;

@@ -181,6 +181,21 @@ bool FieldsCutThroughNumbers(std::span<const std::string_view> fields) {
   });
 }
 
+bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widths) {
+  std::vector<std::size_t> ends;
+  std::size_t end = 0;
+  for (const std::size_t width : widths) ends.push_back(end += width);
+  for (std::size_t at = 0; at < std::min(end, line.size());) {
+    if (IsBlank(line[at])) {
+      ++at;
+      continue;
+    }
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    if (at < end && std::find(ends.begin(), ends.end(), at) == ends.end()) return false;
+  }
+  return true;
+}
+
 std::optional<float> AsFloat(double value) {
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
     return std::nullopt;

@@ -145,12 +145,19 @@ bool LeadingNumbers(std::string_view line, std::size_t count, std::vector<double
 // The texts of fixed numeric fields of the given widths, laid from the start of a line as such
 // fields are read: a comma inside a field ends it early and is passed over, and a field past
 // the end of the line is empty.
-std::vector<std::string_view> FixedFields(std::string_view line, std::span<const std::size_t> widths);
+std::vector<std::string_view> FixedFields(std::string_view line,
+                                          std::span<const std::size_t> widths);
 
 // Whether fixed fields cut through numbers that a writer separated by blanks: some field holds
 // characters, then blanks, then characters again, the pieces of two numbers that the field
 // would read as one.
 bool FieldsCutThroughNumbers(std::span<const std::string_view> fields);
+
+// Whether the words of a line that begin within fixed fields of the given widths, laid from the
+// start of the line, each end where a field ends or run past the last one: numbers
+// right-aligned in their fields, or running together through full ones, as a fixed layout
+// writes them. Numbers of one digit shifted by a column are caught here, not by the test above.
+bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widths);
 
 // A double that a pattern's single-precision field can hold (finite, within float's range).
 std::optional<float> AsFloat(double value);
