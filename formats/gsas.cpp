@@ -322,7 +322,7 @@ std::optional<std::string> LayoutNotRead(std::string_view line) {
 // The BANK line is the first line after the title that begins with "BANK" or holds "CONST";
 // other header lines (the instrument parameter file, comments) may stand before it.
 bool IsBankLine(std::string_view upperCased) {
-  const std::size_t first = upperCased.find_first_not_of(' ');
+  const std::size_t first = upperCased.find_first_not_of(" \t");
   return (first != std::string_view::npos && upperCased.substr(first).starts_with(kBank)) ||
          upperCased.find(kConst) != std::string_view::npos;
 }

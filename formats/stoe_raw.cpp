@@ -300,6 +300,15 @@ float Real32At(const Block& block, std::size_t offset) {
   return std::bit_cast<float>(LittleEndianAt(block, offset, 4));
 }
 
+// Every version of this format begins "RAW_"; another maker's RAW files begin "RAW1.01",
+// "RAW4.00" or "RAW ".
+bool HasSignature(const Block& fileHeader) {
+  for (std::size_t i = 0; i < kSignatureStem.size(); ++i) {
+    if (std::to_integer<char>(fileHeader[i]) != kSignatureStem[i]) return false;
+  }
+  return true;
+}
+
 class StoeRawReader {
  public:
   explicit StoeRawReader(ScanInput& input)
@@ -343,13 +352,6 @@ class StoeRawReader {
     if (pattern_.pointCount > input_.room()) return input_.fail(ConversionStatus::tooManyPoints);
     const bool int16Counts = Int16At(rangeHeader, kCountWidthAt) != 0;
     return readCounts(dataBlocks, int16Counts);
-  }
-
-  static bool HasSignature(const Block& fileHeader) {
-    for (std::size_t i = 0; i < kSignatureStem.size(); ++i) {
-      if (std::to_integer<char>(fileHeader[i]) != kSignatureStem[i]) return false;
-    }
-    return true;
   }
 
   void takeHeader(const Block& fileHeader, const Block& rangeHeader) {
