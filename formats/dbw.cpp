@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/record_format.h"
 #include "core/session.h"
@@ -21,6 +22,14 @@ constexpr std::string_view kHeaderLine = "(3F8.3, 2X, A50)";
 constexpr std::string_view kDataLineRead = "(I7, 7I8)";
 constexpr std::string_view kDataLineWrite = "(I7, 7I8, 1X, F8.3)";
 constexpr std::size_t kValuesPerLine = 8;
+
+// The columns of those fields, to see whether a file keeps them.
+constexpr std::array<std::size_t, 3> kHeaderFields{8, 8, 8};
+constexpr std::array<std::size_t, kValuesPerLine> kDataFields{7, 8, 8, 8, 8, 8, 8, 8};
+constexpr std::size_t kHeaderValues = 3;
+constexpr std::size_t kTitleColumns = 50;
+// Other programs write the counts as reals, eight or ten to a line, in fields of any width.
+constexpr std::size_t kWideValuesPerLine = 10;
 
 // Every layout of the codec, parsed once.
 struct DbwLayouts {
@@ -97,6 +106,25 @@ bool WriteAll(Session& session) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
+// The header's start, step and end stand in three eight-column fields unless the fields cut
+// through numbers that a writer spaced otherwise ("  15.00000    0.020   120.0400"): then they
+// are the first three numbers of the line, of any width, and the title follows them.
+bool HeaderKeepsItsColumns(std::string_view line) {
+  return !FieldsCutThroughNumbers(FixedFields(line, kHeaderFields));
+}
+
+// The counts stand in the fixed whole-number fields unless the first data line shows otherwise
+// in the fields that it fills: counts that do not end where the fields end (eight columns
+// each, say), or counts written with a decimal point.
+bool DataKeepsItsColumns(std::string_view firstLine, std::size_t taken) {
+  const auto widths = std::span(kDataFields).first(std::min(kDataFields.size(), taken));
+  const std::vector<std::string_view> fields = FixedFields(firstLine, widths);
+  return WordsEndWithFields(firstLine, widths) &&
+         std::none_of(fields.begin(), fields.end(), [](std::string_view field) {
+           return field.find('.') != std::string_view::npos;
+         });
+}
+
 class DbwReader {
  public:
   explicit DbwReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
@@ -113,7 +141,15 @@ class DbwReader {
     float step = 0;
     float end = 0;
     FixedText<60> title;  // the 50 characters read, then 10 blanks
-    if (!input_.read(Layouts().headerLine, {start, step, end, title})) return false;
+    std::string_view line;
+    if (!input_.readLine(line)) return false;
+    if (HeaderKeepsItsColumns(line)) {
+      if (!input_.failOn(Layouts().headerLine.readText(line, {start, step, end, title}))) {
+        return false;
+      }
+    } else if (!readSpacedHeader(line, start, step, end, title)) {
+      return input_.fail(ConversionStatus::conversionError);
+    }
     pattern_.twoThetaStart = start;
     pattern_.twoThetaStep = step;
     pattern_.twoThetaEnd = end;  // kept as read, whatever the count
@@ -128,16 +164,73 @@ class DbwReader {
     return true;
   }
 
-  // Full lines of eight, then the first values of one more line; nothing after it is read.
+  // Three numbers of any width, then the title: its first 50 characters after the blanks.
+  static bool readSpacedHeader(std::string_view line, float& start, float& step, float& end,
+                               FixedText<60>& title) {
+    std::vector<double> values;
+    std::string_view rest;
+    if (!LeadingNumbers(line, kHeaderValues, values, &rest)) return false;
+    const std::optional<float> a = AsFloat(values[0]);
+    const std::optional<float> b = AsFloat(values[1]);
+    const std::optional<float> c = AsFloat(values[2]);
+    if (!a || !b || !c) return false;
+    start = *a;
+    step = *b;
+    end = *c;
+    const std::size_t first = std::min(rest.find_first_not_of(" \t,"), rest.size());
+    title.assign(rest.substr(first, kTitleColumns));
+    return true;
+  }
+
+  // Full lines, then the first values of one more line; nothing after it is read, nor the
+  // slots of the last line past the last point.
   bool readData() {
     const std::size_t points = PointsHeld(pattern_);
-    for (std::size_t first = 0; first < points; first += kValuesPerLine) {
-      std::array<std::int32_t, kValuesPerLine> values{};
-      if (!input_.read(Layouts().dataLineRead, {std::span<std::int32_t>(values)})) return false;
-      const std::size_t taken = std::min(kValuesPerLine, points - first);
-      for (std::size_t i = 0; i < taken; ++i) {
-        input_.storeIntensity(static_cast<std::int64_t>(first + i), static_cast<float>(values[i]));
+    std::size_t perLine = kValuesPerLine;
+    bool fixedColumns = true;
+    for (std::size_t first = 0; first < points; first += perLine) {
+      std::string_view line;
+      if (!input_.readLine(line)) return false;
+      if (first == 0) {
+        fixedColumns = DataKeepsItsColumns(line, std::min(kValuesPerLine, points));
+        if (!fixedColumns) perLine = spacedValuesPerLine(line);
       }
+      const std::size_t taken = std::min(perLine, points - first);
+      if (!(fixedColumns ? readFixedLine(line, first, taken)
+                         : readSpacedLine(line, first, taken))) {
+        return input_.fail(ConversionStatus::conversionError);
+      }
+    }
+    return true;
+  }
+
+  // Ten to a line when the first line holds ten numbers, else eight (a label may follow them).
+  static std::size_t spacedValuesPerLine(std::string_view firstLine) {
+    std::vector<double> values;
+    return LeadingNumbers(firstLine, kWideValuesPerLine, values) ? kWideValuesPerLine
+                                                                 : kValuesPerLine;
+  }
+
+  // As a Fortran read of `taken` items: the fields after them are not converted.
+  bool readFixedLine(std::string_view line, std::size_t first, std::size_t taken) {
+    std::array<std::int32_t, kValuesPerLine> values{};
+    if (Layouts().dataLineRead.readText(line, {std::span<std::int32_t>(values).first(taken)}) !=
+        IoOutcome::done) {
+      return false;
+    }
+    for (std::size_t i = 0; i < taken; ++i) {
+      input_.storeIntensity(static_cast<std::int64_t>(first + i), static_cast<float>(values[i]));
+    }
+    return true;
+  }
+
+  bool readSpacedLine(std::string_view line, std::size_t first, std::size_t taken) {
+    std::vector<double> values;
+    if (!LeadingNumbers(line, taken, values)) return false;
+    for (std::size_t i = 0; i < taken; ++i) {
+      const std::optional<float> value = AsFloat(values[i]);
+      if (!value) return false;
+      input_.storeIntensity(static_cast<std::int64_t>(first + i), *value);
     }
     return true;
   }

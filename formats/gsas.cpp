@@ -8,7 +8,9 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
@@ -27,6 +29,9 @@ using Record = FixedText<kRecordColumns>;
 constexpr std::string_view kTitleLine = "(A60)";
 constexpr std::string_view kBankLine = "(A80)";
 constexpr std::string_view kDataLine = "(10F8.0)";
+// Counts from several counters: each eight columns hold the number of counters summed and the
+// sum of their counts.
+constexpr std::string_view kCounterDataLine = "(10(I2, F6.0))";
 constexpr std::string_view kCountWindow = "(I6)";
 constexpr std::string_view kAngleToken = "(F10.0)";
 
@@ -37,8 +42,15 @@ constexpr std::string_view kBankRecord =
 constexpr std::string_view kDataRecord = "(5(F8.0, F8.2))";
 constexpr std::string_view kWholeRecord = "(A80)";
 
+constexpr std::string_view kBank = "BANK";
 constexpr std::string_view kConst = "CONST";
 constexpr std::string_view kEsd = "ESD";
+// Data record layouts of GSAS that this reader does not read: x-y-e, and the time-of-flight ones.
+constexpr std::array<std::string_view, 4> kOtherLayouts{"ALT", "FXYE", "FXY", "RALF"};
+// Time-of-flight binnings: TIME_MAP, TIME and the like, and LOG6.
+constexpr std::string_view kTimeBinning = "TIME";
+constexpr std::string_view kLogBinning = "LOG6";
+constexpr std::size_t kBankLineColumns = 80;
 constexpr std::size_t kCountWidth = 6;
 constexpr std::size_t kValuesPerRecord = 10;
 constexpr std::size_t kPairsPerRecord = 5;
@@ -55,6 +67,7 @@ struct GsasLayouts {
   RecordFormat titleLine{kTitleLine};
   RecordFormat bankLine{kBankLine};
   RecordFormat dataLine{kDataLine};
+  RecordFormat counterDataLine{kCounterDataLine};
   RecordFormat countWindow{kCountWindow};
   RecordFormat angleToken{kAngleToken};
   RecordFormat titleRecord{kTitleRecord};
@@ -189,16 +202,62 @@ std::optional<std::size_t> LastNonBlankBefore(std::string_view line, std::size_t
   return at;
 }
 
-// The whole number in the six columns that end at index `last`; nothing when there is no such
-// column, when the window would begin before the line does, or when it holds no whole number.
-std::optional<std::int32_t> CountEndingAt(std::string_view line, std::optional<std::size_t> last) {
+// The six columns that end at index `last`; nothing when there is no such column or the window
+// would begin before the line does.
+std::optional<std::string_view> WindowEndingAt(std::string_view line,
+                                               std::optional<std::size_t> last) {
   if (!last || *last + 1 < kCountWidth) return std::nullopt;
-  std::int32_t count = 0;
-  if (Layouts().countWindow.readText(line.substr(*last + 1 - kCountWidth, kCountWidth), {count}) !=
-      IoOutcome::done) {
+  return line.substr(*last + 1 - kCountWidth, kCountWidth);
+}
+
+// A count of the BANK line as a 32-bit whole number, however many digits it has.
+std::optional<std::int32_t> CountIn(std::string_view word) {
+  const std::optional<std::int64_t> count = WholeNumberIn(word);
+  if (!count || *count < std::numeric_limits<std::int32_t>::min() ||
+      *count > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
   }
-  return count;
+  return static_cast<std::int32_t>(*count);
+}
+
+struct Counts {
+  std::optional<std::int32_t> points;
+  std::optional<std::int32_t> records;
+  bool tooMany = false;  // a point count above the room, however wide
+};
+
+// The counts before "CONST" (at `constAt`). Each is the whole number in the six columns that end
+// at its last character: the record count's window ends at the last character before "CONST",
+// the point count's at the last one before that window. Where a window would begin before the
+// line or cut through numbers that a writer spaced otherwise ("BANK 1  6001  601 CONST"), the
+// counts are the last two words before "CONST", of any width.
+Counts CountsBefore(std::string_view line, std::size_t constAt, std::int32_t room) {
+  Counts counts;
+  const std::optional<std::size_t> recordEnd = LastNonBlankBefore(line, constAt);
+  const std::optional<std::string_view> recordWindow = WindowEndingAt(line, recordEnd);
+  const std::optional<std::string_view> pointWindow =
+      recordWindow ? WindowEndingAt(line, LastNonBlankBefore(line, *recordEnd + 1 - kCountWidth))
+                   : std::nullopt;
+  if (pointWindow && !FieldsCutThroughNumbers(std::array{*pointWindow, *recordWindow})) {
+    std::int32_t records = 0;
+    std::int32_t points = 0;
+    const RecordFormat& window = Layouts().countWindow;
+    if (window.readText(*recordWindow, {records}) != IoOutcome::done) return counts;
+    counts.records = records;
+    if (window.readText(*pointWindow, {points}) != IoOutcome::done) return counts;
+    counts.points = points;
+    counts.tooMany = points > room;
+    return counts;
+  }
+  const std::vector<std::string_view> words = WordsIn(line.substr(0, constAt));
+  if (words.size() < 2) return counts;
+  counts.records = CountIn(words.back());
+  if (!counts.records) return counts;
+  const std::string_view pointWord = words[words.size() - 2];
+  const std::optional<std::int64_t> points = WholeNumberIn(pointWord);
+  counts.tooMany = points && *points > room;
+  counts.points = CountIn(pointWord);
+  return counts;
 }
 
 // The next run of characters from index `from` up to a blank, read as a real (only its first
@@ -216,32 +275,68 @@ std::optional<float> NextNumber(std::string_view line, std::size_t& from) {
   return value;
 }
 
-// The upper-cased BANK line: the two counts are the whole numbers in the six-column windows that
-// end at the last characters before "CONST", start and step the two numbers after it. Another
-// binning type has no "CONST" and is not this format.
+// The upper-cased BANK line: the point and record counts just before "CONST", start and step
+// the two numbers after it. Another binning type has no "CONST" and is not this format.
 ConversionStatus ParseBankLine(std::string_view line, std::int32_t room, BankLine& bank) {
   const std::size_t constAt = line.find(kConst);
   if (constAt == std::string_view::npos) return ConversionStatus::notAvailable;
 
-  const std::optional<std::size_t> recordEnd = LastNonBlankBefore(line, constAt);
-  const std::optional<std::int32_t> records = CountEndingAt(line, recordEnd);
-  if (!records) return ConversionStatus::conversionError;
-  const std::optional<std::int32_t> points =
-      CountEndingAt(line, LastNonBlankBefore(line, *recordEnd + 1 - kCountWidth));
-  if (!points) return ConversionStatus::conversionError;
-  if (*points > room) return ConversionStatus::tooManyPoints;
+  const Counts counts = CountsBefore(line, constAt, room);
+  if (!counts.records) return ConversionStatus::conversionError;
+  if (counts.tooMany) return ConversionStatus::tooManyPoints;
+  if (!counts.points) return ConversionStatus::conversionError;
+  const std::int32_t points = *counts.points;
+  const std::int32_t records = *counts.records;
 
   std::size_t from = constAt + kConst.size();
   const std::optional<float> start = NextNumber(line, from);
   const std::optional<float> step = start ? NextNumber(line, from) : std::nullopt;
   if (!start || !step) return ConversionStatus::conversionError;
 
-  bank.pointCount = *points;
-  bank.recordCount = *records;
+  bank.pointCount = points;
+  bank.recordCount = records;
   bank.start = *start;
   bank.step = *step;
   bank.esd = line.find(kEsd) != std::string_view::npos;
   return ConversionStatus::success;
+}
+
+// Why a BANK line is of a layout that is not read: x-y-e records, or a time-of-flight bank.
+// Nothing for a line of constant 2-theta steps or of a binning that is not recognised.
+std::optional<std::string> LayoutNotRead(std::string_view line) {
+  const std::vector<std::string_view> words = WordsIn(line);
+  for (const std::string_view word : words) {
+    if (std::find(kOtherLayouts.begin(), kOtherLayouts.end(), word) != kOtherLayouts.end()) {
+      return std::string(word) + " data records are not read";
+    }
+  }
+  if (line.find(kConst) != std::string_view::npos) return std::nullopt;
+  for (const std::string_view word : words) {
+    if (word.starts_with(kTimeBinning) || word == kLogBinning) {
+      return "time-of-flight banks are not read";
+    }
+  }
+  return std::nullopt;
+}
+
+// The BANK line is the first line after the title that begins with "BANK" or holds "CONST";
+// other header lines (the instrument parameter file, comments) may stand before it.
+bool IsBankLine(std::string_view upperCased) {
+  const std::size_t first = upperCased.find_first_not_of(" \t");
+  return (first != std::string_view::npos && upperCased.substr(first).starts_with(kBank)) ||
+         upperCased.find(kConst) != std::string_view::npos;
+}
+
+// Intensities of a bank without esds are ten eight-column fields a record. Some instruments
+// write them as (I2, F6.0) pairs, the number of counters summed before each count: when the
+// eight-column fields of the first record cut through such pairs and the pairs' own columns
+// do not, the file is read in pairs.
+bool RecordShowsCounters(std::string_view record) {
+  static constexpr std::array<std::size_t, kValuesPerRecord> kFields{8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+  static constexpr std::array<std::size_t, 2 * kValuesPerRecord> kPairs{
+      2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6};
+  return FieldsCutThroughNumbers(FixedFields(record, kFields)) &&
+         !FieldsCutThroughNumbers(FixedFields(record, kPairs));
 }
 
 class GsasReader {
@@ -251,14 +346,16 @@ class GsasReader {
   bool read() {
     if (!input_.read(Layouts().titleLine, {pattern_.title})) return false;
     Record bankText;
-    if (!input_.read(Layouts().bankLine, {bankText})) return false;
-    for (char& c : bankText.span()) c = AsciiUpper(c);
+    if (!findBankLine(bankText)) return false;
 
+    if (const std::optional<std::string> reason = LayoutNotRead(bankText.view())) {
+      return input_.refuse(*reason);
+    }
     BankLine bank;
     if (const ConversionStatus parsed = ParseBankLine(bankText.view(), input_.room(), bank);
         parsed != ConversionStatus::success) {
-      // A BANK line read whole but not understood is reported after itself, line 2, as
-      // decided for this format: the line at fault is the one just read.
+      // A BANK line read whole but not understood is reported after itself, as decided for
+      // this format: the line at fault is the one just read.
       return input_.failAt(parsed, input_.recordsRead());
     }
     setScan(bank);
@@ -267,6 +364,21 @@ class GsasReader {
   }
 
  private:
+  // The BANK line, its first 80 columns upper-cased. A file that ends right after its title
+  // ends unexpectedly; one whose further lines hold no BANK line is of another format.
+  bool findBankLine(Record& bankText) {
+    std::string_view line;
+    if (!input_.readLine(line)) return false;
+    while (true) {
+      bankText.assign(line.substr(0, kBankLineColumns));
+      for (char& c : bankText.span()) c = AsciiUpper(c);
+      if (IsBankLine(bankText.view())) return true;
+      if (!input_.readLineOrEnd(line)) {
+        return input_.failed() ? false : input_.refuse("no BANK line after the title");
+      }
+    }
+  }
+
   // GSAS holds angles in centidegrees; the scan's end follows from its start, step and count.
   void setScan(const BankLine& bank) {
     const double start = static_cast<double>(bank.start) / kCentidegreesPerDegree;
@@ -278,6 +390,23 @@ class GsasReader {
     pattern_.countTime = 0;
   }
 
+  // One data record into ten values: intensities, intensity and esd pairs, or, with counters,
+  // counter numbers and counts in turn.
+  bool readRecord(std::int32_t r, bool esd, std::array<float, kValuesPerRecord>& values) {
+    std::string_view record;
+    if (!input_.readLine(record)) return false;
+    if (r == 0 && !esd) counters_ = RecordShowsCounters(record);
+    IoOutcome outcome = IoOutcome::done;
+    if (counters_) {
+      std::array<float, 2 * kValuesPerRecord> pairs{};
+      outcome = Layouts().counterDataLine.readText(record, {std::span<float>(pairs)});
+      for (std::size_t i = 0; i < kValuesPerRecord; ++i) values[i] = pairs[2 * i + 1];
+    } else {
+      outcome = Layouts().dataLine.readText(record, {std::span<float>(values)});
+    }
+    return input_.failOn(outcome);
+  }
+
   // Exactly the stated number of records is read, whatever the point count says. Values are
   // stored up to the room below maxPoints, never beyond.
   bool readData(const BankLine& bank) {
@@ -285,7 +414,7 @@ class GsasReader {
     const auto room = static_cast<std::size_t>(input_.room());
     for (std::int32_t r = 0; r < bank.recordCount; ++r) {
       std::array<float, kValuesPerRecord> values{};
-      if (!input_.read(Layouts().dataLine, {std::span<float>(values)})) return false;
+      if (!readRecord(r, bank.esd, values)) return false;
       const std::size_t first = static_cast<std::size_t>(r) * perRecord;
       for (std::size_t i = 0; i < perRecord && first + i < room; ++i) {
         if (bank.esd) {
@@ -311,6 +440,7 @@ class GsasReader {
 
   ScanInput& input_;
   PowderPattern& pattern_;
+  bool counters_ = false;  // decided by the first data record of a bank without esds
 };
 
 }  // namespace

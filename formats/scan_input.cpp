@@ -122,6 +122,82 @@ std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_
   return fields;
 }
 
+// ---- fixed columns that a writer did not keep --------------------------------------------------
+
+std::vector<std::string_view> WordsIn(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    if (at == text.size()) return words;
+    const std::size_t begin = at;
+    while (at < text.size() && !IsBlank(text[at])) ++at;
+    words.push_back(text.substr(begin, at - begin));
+  }
+}
+
+bool LeadingNumbers(std::string_view line, std::size_t count, std::vector<double>& values,
+                    std::string_view* rest) {
+  values.clear();
+  std::size_t at = 0;
+  while (values.size() < count) {
+    while (at < line.size() && IsSeparator(line[at])) ++at;
+    if (at == line.size()) return false;
+    const auto stop =
+        std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), IsSeparator);
+    const auto end = static_cast<std::size_t>(stop - line.begin());
+    const std::optional<double> value = NumberIn(line.substr(at, end - at));
+    if (!value) return false;
+    values.push_back(*value);
+    at = end;
+  }
+  if (rest != nullptr) *rest = line.substr(at);
+  return true;
+}
+
+std::vector<std::string_view> FixedFields(std::string_view line,
+                                          std::span<const std::size_t> widths) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  for (const std::size_t width : widths) {
+    const std::string_view field = line.substr(std::min(at, line.size()), width);
+    const std::size_t comma = field.find(',');
+    if (comma == std::string_view::npos) {
+      fields.push_back(field);
+      at += width;
+    } else {
+      fields.push_back(field.substr(0, comma));
+      at += comma + 1;
+    }
+  }
+  return fields;
+}
+
+bool FieldsCutThroughNumbers(std::span<const std::string_view> fields) {
+  return std::any_of(fields.begin(), fields.end(), [](std::string_view field) {
+    const std::size_t first = field.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    const std::size_t last = field.find_last_not_of(" \t");
+    const std::string_view inner = field.substr(first, last - first + 1);
+    return inner.find_first_of(" \t") != std::string_view::npos;
+  });
+}
+
+bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widths) {
+  std::vector<std::size_t> ends;
+  std::size_t end = 0;
+  for (const std::size_t width : widths) ends.push_back(end += width);
+  for (std::size_t at = 0; at < std::min(end, line.size());) {
+    if (IsBlank(line[at])) {
+      ++at;
+      continue;
+    }
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    if (at < end && std::find(ends.begin(), ends.end(), at) == ends.end()) return false;
+  }
+  return true;
+}
+
 std::optional<float> AsFloat(double value) {
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
     return std::nullopt;

@@ -136,6 +136,35 @@ std::optional<std::int64_t> WholeNumberIn(std::string_view text);
 std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_view key,
                                              char separator);
 
+// ---- fixed columns that a writer did not keep --------------------------------------------------
+
+// The words of a text: its runs of characters between blanks and tabs, in order.
+std::vector<std::string_view> WordsIn(std::string_view text);
+
+// The first `count` numbers of a line, separated by blanks, tabs or commas and of any width, in
+// `values`; what stands after them (a label, a title) is not read. `rest`, when given, is the
+// text after the last of them. False (values then undefined) when the line holds fewer fields
+// or one of the first `count` is not a number.
+bool LeadingNumbers(std::string_view line, std::size_t count, std::vector<double>& values,
+                    std::string_view* rest = nullptr);
+
+// The texts of fixed numeric fields of the given widths, laid from the start of a line as such
+// fields are read: a comma inside a field ends it early and is passed over, and a field past
+// the end of the line is empty.
+std::vector<std::string_view> FixedFields(std::string_view line,
+                                          std::span<const std::size_t> widths);
+
+// Whether fixed fields cut through numbers that a writer separated by blanks: some field holds
+// characters, then blanks, then characters again, the pieces of two numbers that the field
+// would read as one.
+bool FieldsCutThroughNumbers(std::span<const std::string_view> fields);
+
+// Whether the words of a line that begin within fixed fields of the given widths, laid from the
+// start of the line, each end where a field ends or run past the last one: numbers
+// right-aligned in their fields, or running together through full ones, as a fixed layout
+// writes them. Numbers of one digit shifted by a column are caught here, not by the test above.
+bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widths);
+
 // A double that a pattern's single-precision field can hold (finite, within float's range).
 std::optional<float> AsFloat(double value);
 

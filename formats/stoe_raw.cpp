@@ -50,11 +50,18 @@ constexpr std::int16_t kOtherAnode = 3;
 constexpr double kAnodeTolerance = 0.1;
 
 // Where the reader finds its fields: in the file header block (block 0) ...
+constexpr std::string_view kSignatureStem = "RAW_";  // "RAW_1.03", "RAW_1.06Powdat", ...
 constexpr std::size_t kTitleAt = 32;
 constexpr std::size_t kWavelength1At = 322;
 constexpr std::size_t kWavelength2At = 326;
 constexpr std::size_t kTotalBlocksAt = 474;
-// ... and in the range header block (block 3), counted from the start of that block.
+// One entry per range: the number of its first data block (counting blocks from 0), its range
+// header being the block before, and how many data blocks it has. A range that is not there
+// has 0; a header that leaves these fields at 0 keeps its range header in block 3.
+constexpr std::size_t kFirstDataBlockAt = 480;
+constexpr std::size_t kSecondRangeFirstBlockAt = 482;
+constexpr std::size_t kDataBlocksAt = 496;
+// ... and in the range header block, counted from the start of that block.
 constexpr std::size_t kPointCountAt = 1570 - 3 * kBlockSize;
 constexpr std::size_t kCountWidthAt = 1574 - 3 * kBlockSize;
 constexpr std::size_t kStartAt = 1580 - 3 * kBlockSize;
@@ -293,6 +300,15 @@ float Real32At(const Block& block, std::size_t offset) {
   return std::bit_cast<float>(LittleEndianAt(block, offset, 4));
 }
 
+// Every version of this format begins "RAW_"; another maker's RAW files begin "RAW1.01",
+// "RAW4.00" or "RAW ".
+bool HasSignature(const Block& fileHeader) {
+  for (std::size_t i = 0; i < kSignatureStem.size(); ++i) {
+    if (std::to_integer<char>(fileHeader[i]) != kSignatureStem[i]) return false;
+  }
+  return true;
+}
+
 class StoeRawReader {
  public:
   explicit StoeRawReader(ScanInput& input)
@@ -312,21 +328,37 @@ class StoeRawReader {
  private:
   bool readAll() {
     Block fileHeader;
+    if (!readBlock(fileHeader)) return false;
+    if (!HasSignature(fileHeader)) return input_.refuse("no RAW_ signature");
+
+    // The range header is the block before the first data block; a header that does not say
+    // where the data begin has it in block 3, and its data blocks are its total less four.
+    std::int32_t firstDataBlock = Int16At(fileHeader, kFirstDataBlockAt);
+    std::int32_t dataBlocks = Int16At(fileHeader, kDataBlocksAt);
+    if (firstDataBlock <= 0) {
+      firstDataBlock = kHeaderBlocks;
+      dataBlocks = Int16At(fileHeader, kTotalBlocksAt) - kHeaderBlocks;
+    } else if (firstDataBlock == 1) {
+      return input_.refuse("no range header before the data");
+    }
+    if (Int16At(fileHeader, kSecondRangeFirstBlockAt) > 0) {
+      input_.note("several ranges: the first is read");
+    }
     Block rangeHeader;
-    Block ignored;
-    if (!readBlock(fileHeader) || !readBlock(ignored) || !readBlock(ignored) ||
-        !readBlock(rangeHeader)) {
-      return false;
+    for (std::int32_t b = 1; b < firstDataBlock; ++b) {
+      if (!readBlock(rangeHeader)) return false;
     }
     takeHeader(fileHeader, rangeHeader);
     if (pattern_.pointCount > input_.room()) return input_.fail(ConversionStatus::tooManyPoints);
     const bool int16Counts = Int16At(rangeHeader, kCountWidthAt) != 0;
-    return readCounts(Int16At(fileHeader, kTotalBlocksAt) - kHeaderBlocks, int16Counts);
+    return readCounts(dataBlocks, int16Counts);
   }
 
   void takeHeader(const Block& fileHeader, const Block& rangeHeader) {
+    // Instruments pad the title with zero bytes where this format's writer puts blanks.
     for (std::size_t i = 0; i < pattern_.title.size(); ++i) {
-      pattern_.title[i] = std::to_integer<char>(fileHeader[kTitleAt + i]);
+      const char c = std::to_integer<char>(fileHeader[kTitleAt + i]);
+      pattern_.title[i] = c == '\0' ? ' ' : c;
     }
     pattern_.wavelength1 = Real32At(fileHeader, kWavelength1At);
     pattern_.wavelength2 = Real32At(fileHeader, kWavelength2At);

@@ -309,6 +309,7 @@ struct Outcome {
   bool untouchedPastMax = true;  // every slot past maxPoints still holds its sentinel
   std::vector<float> intensities;  // the points held after a successful read
   std::string title;
+  std::string refusal;  // why a file was not taken for the format, when it was not
 };
 
 // Reads the bytes as the driver has the reader read them: from a file (written anew into the
@@ -341,6 +342,7 @@ Outcome ReadAs(const TempDir& dir, FormatIndex format, const std::string& bytes,
   o.errorLine = p.errorLine;
   o.pointCount = p.pointCount;
   o.title = std::string(p.title.view());
+  o.refusal = t.session->refusal;
   if (o.status == ConversionStatus::success) {
     const auto held = static_cast<std::size_t>(std::clamp(p.pointCount, 0, maxPoints));
     o.intensities.assign(p.intensities.begin(), p.intensities.begin() + static_cast<std::ptrdiff_t>(held));
@@ -368,6 +370,9 @@ void ExpectDefined(const Reader& reader, const Outcome& o, const std::string& by
       break;
     case ConversionStatus::notAvailable:  // only a GSAS file of another binning
       EXPECT_EQ(reader.format, 3);
+      break;
+    case ConversionStatus::notThisFormat:  // a file of another format, saying why
+      EXPECT_FALSE(o.refusal.empty());
       break;
     default:
       ADD_FAILURE() << "no defined status: " << static_cast<int>(o.status);

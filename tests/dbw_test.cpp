@@ -196,7 +196,8 @@ TEST_F(DbwFixture, ThePointCountComesFromTheRange) {
     std::int32_t points;
   };
   const std::vector<Case> cases{
-      {"step 0.05 in single precision: a hair below 1401 is 1401", "  10.000   0.050  80.000", 176, 1401},
+      {"step 0.05 in single precision: a hair below 1401 is 1401", "  10.000   0.050  80.000", 176,
+       1401},
       {"step 0.02: 437 full lines and 5 values", "  10.000   0.020  80.000", 438, 3501},
       {"three implied decimals", "   10000      20   80000", 438, 3501},
       {"248 points: 31 lines, nothing read after them", "   0.000   1.000 247.000", 31, 248},
@@ -216,6 +217,100 @@ TEST_F(DbwFixture, ThePointCountComesFromTheRange) {
     EXPECT_EQ(p.intensities[0], 1.0F);
     EXPECT_EQ(p.intensities[n - 1], static_cast<float>(n));
     EXPECT_EQ(p.intensities[n], -9.0F);  // the rest of the last line is not taken
+  }
+}
+
+// Eight-column fields, as other programs write the counts.
+std::string Fields(const std::vector<std::string>& values) {
+  std::string line;
+  for (const std::string& v : values) line += std::string(8 - v.size(), ' ') + v;
+  return line;
+}
+
+// Layouts that instruments and other programs write: header values wider than their fields,
+// counts in fields of eight, written as reals, ten to a line.
+TEST_F(DbwFixture, ReadsTheLayoutsOfRealFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    float start, step, end;
+    std::vector<float> intensities;
+    std::string title;
+  };
+  const std::vector<Case> cases{
+      {"header values of any width, counts in fields of eight",
+       {"  15.00000    0.020   15.1800      Tb2BaCoO5  (La Laguna)  Cu-Ka",
+        Fields({"586", "581", "605", "566", "576", "534", "571", "581"}), Fields({"610", "576"})},
+       15.0F,
+       0.02F,
+       15.18F,
+       {586, 581, 605, 566, 576, 534, 571, 581, 610, 576},
+       "Tb2BaCoO5  (La Laguna)  Cu-Ka"},
+      {"ten counts a line",
+       {"    4.00     .08    5.52       SI3N4  RR     1.470 ANG",
+        Fields({"1471", "1394", "1400", "1369", "1329", "1256", "1308", "1239", "1228", "1255"}),
+        Fields({"1242", "1146", "1171", "1120", "1155", "1180", "1110", "1179", "1092", "1113"})},
+       4.0F,
+       0.08F,
+       5.52F,
+       {1471, 1394, 1400, 1369, 1329, 1256, 1308, 1239, 1228, 1255,
+        1242, 1146, 1171, 1120, 1155, 1180, 1110, 1179, 1092, 1113},
+       "     SI3N4  RR     1.470 ANG"},  // a header in its columns: the title from column 27
+      {"counts with a decimal point",
+       {"    5.0000     .0200    5.2000  HMT Duckworth",
+        "   492.    507.    461.    525.    514.    467.    531.    500.",
+        "   532.    469.   522.5"},
+       5.0F,
+       0.02F,
+       5.2F,
+       {492, 507, 461, 525, 514, 467, 531, 500, 532, 469, 522.5F},
+       "HMT Duckworth"},
+      {"one-digit counts in fields of eight",
+       {"  10.000   1.000  19.000", Fields({"0", "1", "0", "2", "0", "0", "3", "1"}),
+        Fields({"4", "5"})},
+       10.0F,
+       1.0F,
+       19.0F,
+       {0, 1, 0, 2, 0, 0, 3, 1, 4, 5},
+       ""},
+      {"a spaced header before fixed counts",
+       {"  15.00000    0.020   15.0600  spaced", DataLine({"1", "2", "3", "4"})},
+       15.0F,
+       0.02F,
+       15.06F,
+       {1, 2, 3, 4},
+       "spaced"},
+      {"labels after spaced counts are not read",
+       {"  15.0000   1.0000  24.0000",
+        Fields({"1", "2", "3", "4", "5", "6", "7", "8"}) + "  22.000",
+        Fields({"9", "10"}) + "  T=293K"},
+       15.0F,
+       1.0F,
+       24.0F,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       ""},
+      // Slots past the last point are not converted, in fixed fields as in spaced ones.
+      {"a label in the last line's empty slots",
+       {"  10.000   1.000  19.000", DataLine({"1", "2", "3", "4", "5", "6", "7", "8"}),
+        DataLine({"9", "10"}) + "  99.999  T=293K"},
+       10.0F,
+       1.0F,
+       19.0F,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.intensities.fill(-9.0F);
+    ASSERT_EQ(read(CrLf(c.lines)), ConversionStatus::success);
+    EXPECT_EQ(p.twoThetaStart, c.start);
+    EXPECT_EQ(p.twoThetaStep, c.step);
+    EXPECT_EQ(p.twoThetaEnd, c.end);
+    EXPECT_EQ(p.title.view(), Padded(c.title, 60));
+    ASSERT_EQ(p.pointCount, static_cast<std::int32_t>(c.intensities.size()));
+    for (std::size_t k = 0; k < c.intensities.size(); ++k)
+      EXPECT_EQ(p.intensities[k], c.intensities[k]) << k;
+    EXPECT_EQ(p.intensities[c.intensities.size()], -9.0F);
   }
 }
 
@@ -275,6 +370,29 @@ TEST_F(DbwFixture, EveryReadFailureHasItsStatusAndLine) {
        ConversionStatus::conversionError, 2, 1},
       {"letters in the first data line", CrLf({header, "  abc"}), ConversionStatus::conversionError,
        1, 1},
+      {"a spaced header of two numbers", CrLf({"  15.00000    0.020"}),
+       ConversionStatus::conversionError, 0, 0},
+      {"a spaced header with letters for its end", CrLf({"  15.00000    0.020   end"}),
+       ConversionStatus::conversionError, 0, 0},
+      {"a spaced header with a step of 0", CrLf({"  15.00000    0.000   25.0000", full, full}),
+       ConversionStatus::conversionError, 0, 0},
+      {"a spaced header with its end below its start", CrLf({"  25.00000    1.000   10.0000"}),
+       ConversionStatus::conversionError, 0, 0},
+      {"a spaced header beyond single precision", CrLf({"  15.00000    1E40   25.0000"}),
+       ConversionStatus::conversionError, 0, 0},
+      {"spaced counts short of the last point",
+       CrLf({header, Fields({"1", "2", "3", "4", "5", "6", "7", "8"}), Fields({"9", "10"})}),
+       ConversionStatus::conversionError, 2, 1},
+      {"letters among spaced counts",
+       CrLf({header, Fields({"1", "2", "3", "4", "5", "6", "7", "8"}),
+             Fields({"9", "10", "11", "x12", "13", "14", "15", "16"})}),
+       ConversionStatus::conversionError, 2, 1},
+      {"a spaced count beyond single precision",
+       CrLf({header, Fields({"1", "2", "3", "4", "5", "6", "7", "1E39"})}),
+       ConversionStatus::conversionError, 1, 1},
+      {"spaced counts, the last line missing",
+       CrLf({header, Fields({"1", "2", "3", "4", "5", "6", "7", "8"})}),
+       ConversionStatus::unexpectedEnd, -1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -278,10 +278,21 @@ TEST_F(GsasFixture, ReadsTheBankLineByItsWindowsAndTokens) {
       {"a negative count: no points", Bank("-3", "0", "1000 2"), {}, S::success, -3, 10.0F, 0.02F},
       {"CONS is no CONST", "BANK 1     2     1 CONS 1000 2", {}, S::notAvailable},
       {"more points than the maximum", Bank("100001", "1", "1000 2"), {}, S::tooManyPoints},
-      // The record-count window takes in "01 291" = 1291, the point-count window "K 1 29".
-      {"counts a single blank apart", "BANK 1 2901 291 CONST 1000 2", {}, S::conversionError},
-      {"CONST too near the start for the windows", "12 CONST 1000 2", {}, S::conversionError},
-      {"room for the record-count window only", "  10 12 CONST 1000 2", {}, S::conversionError},
+      // Where a window would take in a piece of the other count, the counts are the last two
+      // words before CONST, however wide.
+      {"counts a single blank apart", "BANK 1 12 2 CONST 1000 5 0 0", {"", ""}, S::success, 12,
+       10.0F, 0.05F},
+      {"counts two blanks apart", "BANK 1  6001  2 CONST 1000 2.5 0 0 STD", {"", ""}, S::success,
+       6001, 10.0F, 0.025F},
+      {"a seven-digit point count", "BANK 1 1000000 2 CONST 1000 2", {}, S::tooManyPoints},
+      {"CONST against the record count", "BANK 1 2 1CONST 1000 2", {""}, S::success, 2, 10.0F,
+       0.02F},
+      {"no room for the windows", "1 2 CONST 1000 2", {"", ""}, S::success, 1, 10.0F, 0.02F},
+      {"two words before CONST are enough", "  10 1 CONST 1000 2", {""}, S::success, 10, 10.0F,
+       0.02F},
+      {"one word before CONST", "12 CONST 1000 2", {}, S::conversionError},
+      {"a record count beyond 32 bits", "BANK 1 2 4294967297 CONST 1000 2", {},
+       S::conversionError},
       {"a count window with letters", Bank("2", "1x", "1000 2"), {}, S::conversionError},
       {"a start that is no number", Bank("2", "1", "abc 2"), {}, S::conversionError},
       {"a step that is no number", Bank("2", "1", "1000 2x"), {}, S::conversionError},
@@ -369,6 +380,142 @@ TEST_F(GsasFixture, ReadsIntensitiesAloneOrWithTheirEsds) {
   }
 }
 
+// Layouts that instruments and other programs write besides this writer's own.
+TEST_F(GsasFixture, ReadsTheLayoutsOfRealFiles) {
+  const auto counters = [](int from, int n) {  // (I2, F6.0): counter number 1, then the count
+    std::string record;
+    for (int i = 0; i < n; ++i) {
+      const std::string count = std::to_string(from + i);
+      record += " 1" + std::string(6 - count.size(), ' ') + count;
+    }
+    return record;
+  };
+  const std::string ten = Repeat("     10.", 10);
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<float> intensities;  // from index 0
+    std::vector<float> sigmas;
+  };
+  const std::vector<Case> cases{
+      {"an instrument parameter line before the BANK line",
+       {"cualumina", "Instrument parameter file:bt1demo.ins",
+        "BANK  1        3        1 CONST     300.00      5.00 0 0 ESD",
+        "    119.     17.    149.     19.    141.     19."},
+       {119, 149, 141},
+       {17, 19, 19}},
+      {"comment lines before the BANK line",
+       {"title", "# Calibration from: x.calib", "# Scan number = 842", "BANK 1 2 1 CONST 1000 2",
+        "     10.     20."},
+       {10, 20},
+       {0, 0}},
+      {"no type keyword: ten counts a record",
+       {"PbSO4", "BANK 1 12 2 CONST 1000 5 0 0", ten, "     11."},
+       {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 11, 0},
+       {}},
+      {"a counter number before each count",
+       {"garnet", "BANK 1 13 2 CONST 2400 5 0 0", counters(220, 10), counters(230, 3) + " 0     0"},
+       {220, 221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232},
+       {0, 0, 0}},
+      {"counter numbers other than 1",
+       {"t", "BANK 1 3 1 CONST 1000 2 STD", "12 12345 0     0 9    17"},
+       {12345, 0, 17},
+       {}},
+      // The first record decides: one written in eight-column fields keeps them to the end.
+      {"a first record without counters",
+       {"t", "BANK 1 12 2 CONST 1000 2", ten, " 1   220     7.5"},
+       {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 1220, 7.5F},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.toolkit.clearShown();
+    p.intensities.fill(kUnread);
+    p.sigmas.fill(kUnread);
+    ASSERT_EQ(read(CrLf(c.lines)), ConversionStatus::success);
+    EXPECT_EQ(p.pointCount, static_cast<std::int32_t>(c.intensities.size()));
+    EXPECT_EQ(p.errorLine, static_cast<std::int32_t>(c.lines.size()));
+    for (std::size_t k = 0; k < c.intensities.size(); ++k) {
+      EXPECT_EQ(p.intensities[k], c.intensities[k]) << k;
+    }
+    for (std::size_t k = 0; k < c.sigmas.size(); ++k) EXPECT_EQ(p.sigmas[k], c.sigmas[k]) << k;
+    EXPECT_EQ(shownCount(wavelength_dialog::kTemplate), 1);
+  }
+}
+
+// Two files as instruments wrote them: counter numbers and no type keyword; an instrument
+// parameter line before a BANK line with esds.
+TEST_F(GsasFixture, ReadsRealFiles) {
+  struct Case {
+    const char* file;
+    std::int32_t points;
+    float first, last;
+    std::vector<float> head, tail;
+  };
+  const std::vector<Case> cases{
+      {"garnet.raw", 2679, 24.0F, 157.9F, {162, 178, 155}, {130, 140, 135}},
+      {"al2o3001.gsa", 3300, 3.0F, 167.95F, {119, 149, 141}, {209, 194, 203}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(KAVIT_TEST_DATA_DIR) + "/" + c.file;
+    ASSERT_EQ(read(ReadFile(path)), ConversionStatus::success);
+    ASSERT_EQ(p.pointCount, c.points);
+    EXPECT_FLOAT_EQ(p.twoThetaStart, c.first);
+    EXPECT_NEAR(p.twoThetaEnd, c.last, 1e-3);
+    const auto n = static_cast<std::size_t>(c.points);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(p.intensities[k], c.head[k]) << k;
+      EXPECT_EQ(p.intensities[n - 3 + k], c.tail[k]) << k;
+    }
+  }
+}
+
+TEST_F(GsasFixture, LayoutsThatAreNotReadAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string reason;
+  };
+  const std::string data = "  64000.  213.8  3.3  64160.  213.8  3.3";
+  const std::vector<Case> cases{
+      {"ALT records",
+       {" Si Std", "BANK 1  5600 1400 CONST   2000.     5.     0.     0. ALT", data},
+       "ALT data records are not read"},
+      {"ALT records with esds named too",
+       {"t", "BANK 1 4 1 CONST 2000 5 ALT ESD", data},
+       "ALT data records are not read"},
+      {"FXYE records after comment lines",
+       {"GSAS input", "# Mean wavelength is: 0.589", "BANK 1 23699 23699 CONS 49.9 0.1 0 0 FXYE",
+        "    2419.600    10.4958        3.19371"},
+       "FXYE data records are not read"},
+      {"FXY records",
+       {"t", "bank 1 2 2 cons 49.9 0.1 0 0 fxy", "  49.9  10.5", "  50.0  12.4"},
+       "FXY data records are not read"},
+      {"a RALF bank",
+       {"t", "BANK 1 4000 800 RALF 1000 32 1000 0.0005", data},
+       "RALF data records are not read"},
+      {"a time-of-flight map",
+       {"t", "BANK 1 4 1 TIME_MAP 1 0 0 0 STD", "       1       2"},
+       "time-of-flight banks are not read"},
+      {"log-scaled time of flight",
+       {"t", "BANK 1 4 1 LOG6 1000 0.0005 0 0 ESD", data},
+       "time-of-flight banks are not read"},
+      {"header lines and no BANK line",
+       {"title", "Instrument parameter file:x.prm", "data"},
+       "no BANK line after the title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.toolkit.clearShown();
+    p.intensities.fill(kUnread);
+    EXPECT_EQ(read(CrLf(c.lines)), ConversionStatus::notThisFormat);
+    EXPECT_EQ(t.session->refusal, c.reason);
+    EXPECT_EQ(p.intensities[0], kUnread);
+    EXPECT_EQ(shownCount(wavelength_dialog::kTemplate), 0);
+  }
+}
+
 TEST_F(GsasFixture, EveryFailureHasItsStatusAndLine) {
   struct Case {
     const char* name;
@@ -386,6 +533,14 @@ TEST_F(GsasFixture, EveryFailureHasItsStatusAndLine) {
       {"a data field that is no number", CrLf({"title", bank, ten, "     1.x"}), S::conversionError, 3},
       {"a first data field that is no number", CrLf({"title", bank, "  1.5.5"}), S::conversionError, 2},
       {"a value too large for single precision", CrLf({"title", bank, ten, "   1E39"}), S::conversionError, 3},
+      {"a data field that is no number after a header line",
+       CrLf({"title", "Instrument parameter file:x.prm", bank, "  1.5.5"}), S::conversionError, 3},
+      {"a counter number that is no whole number", CrLf({"title", bank, " 1   220 x   214"}),
+       S::conversionError, 2},
+      {"a count that is no number after counters",
+       CrLf({"title", bank, " 1   220 1   214", " 1   2x0"}), S::conversionError, 3},
+      {"a data record missing after counters", CrLf({"title", bank, " 1   220 1   214"}),
+       S::unexpectedEnd, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

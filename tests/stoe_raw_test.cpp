@@ -278,7 +278,7 @@ TEST_F(StoeRawFixture, RoundTripKeepsTheScanButTruncatesCountsAndDropsSigmas) {
 RawFile HeaderFile(std::int16_t points, std::int16_t totalBlocks, std::size_t blocksPresent,
                    std::int16_t countWidth = 0) {
   RawFile f(blocksPresent);
-  f.text(0, "NOT A RAW").text(32, std::string(60, 'T') + "DROPPED_TAIL");
+  f.text(0, "RAW_1.03").text(32, std::string(60, 'T') + "DROPPED_TAIL");
   f.real32(322, 0.7093F).real32(326, 0.0F);
   f.int16(474, totalBlocks).int32(466, 9999);
   f.int16(1570, points).int16(1574, countWidth);
@@ -292,7 +292,9 @@ RawFile WithCounts(RawFile f, std::int32_t value) {
   return f;
 }
 
-TEST_F(StoeRawFixture, ReadsWhatTheFileSaysWithoutTestingIt) {
+// A header that leaves the first-data-block and block-count fields at 0 keeps its range header
+// in block 3 and its data blocks from block 4 on, their count the total less four.
+TEST_F(StoeRawFixture, ReadsWhatTheFileSaysBeyondItsSignature) {
   struct Case {
     const char* name;
     RawFile file;
@@ -346,6 +348,102 @@ TEST_F(StoeRawFixture, ReadsWhatTheFileSaysWithoutTestingIt) {
   }
 }
 
+// As instruments write it: the range header is the block before the first data block that
+// offset 480 names, and offset 496 counts the data blocks; the title is padded with zero bytes.
+RawFile InstrumentFile(std::int16_t firstDataBlock, std::int16_t dataBlocks,
+                       std::int16_t countWidth = 0) {
+  const auto first = static_cast<std::size_t>(firstDataBlock);
+  RawFile f(first + static_cast<std::size_t>(dataBlocks));
+  f.text(0, std::string("RAW_1.06Powdat\0\0", 16)).text(32, "Instrument title");
+  f.real32(322, 1.5406F).real32(326, 1.5444F);
+  // What the two block fields at 474 and 476 say differs from one version to the next.
+  f.int16(474, dataBlocks).int16(476, static_cast<std::int16_t>(firstDataBlock + dataBlocks));
+  f.int16(480, firstDataBlock).int16(496, dataBlocks);
+  const std::size_t range = (first - 1) * kBlock;
+  f.int16(range + 34, 200).int16(range + 38, countWidth);
+  f.real32(range + 44, 10.0F).real32(range + 52, 12.985F).real32(range + 60, 0.015F);
+  f.real32(range + 68, 352.0F);
+  for (std::size_t i = 0; i < 128 * static_cast<std::size_t>(dataBlocks); ++i) {
+    f.int32(first * kBlock + 4 * i, 4000 + static_cast<std::int32_t>(i));
+  }
+  return f;
+}
+
+TEST_F(StoeRawFixture, ReadsTheRangeBeforeTheFirstDataBlock) {
+  struct Case {
+    const char* name;
+    RawFile file;
+    std::int32_t supplied;  // points with a count from the file; the rest are 0
+    bool severalRanges;
+  };
+  RawFile int16Counts = InstrumentFile(5, 1, 1);
+  for (std::size_t i = 0; i < 256; ++i) {
+    int16Counts.int16(5 * kBlock + 2 * i, static_cast<std::int16_t>(4000 + i));
+  }
+  const std::vector<Case> cases{
+      {"range header in block 4", InstrumentFile(5, 2), 200, false},
+      {"range header in block 3, data blocks counted at 496 only", InstrumentFile(4, 2), 200,
+       false},
+      {"range header in block 7", InstrumentFile(8, 2), 200, false},
+      {"fewer data blocks than points", InstrumentFile(5, 1), 128, false},
+      {"int16 counts", int16Counts, 200, false},
+      {"a second range", InstrumentFile(5, 2).int16(482, 8).int16(498, 2), 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.session->readingNotes.clear();
+    p.intensities.fill(-9.0F);
+    ASSERT_EQ(read(c.file.bytes), ConversionStatus::success);
+    EXPECT_EQ(p.title.view(), "Instrument title" + std::string(44, ' '));
+    EXPECT_EQ(p.pointCount, 200);
+    EXPECT_EQ(p.twoThetaStart, 10.0F);
+    EXPECT_EQ(p.twoThetaEnd, 12.985F);
+    EXPECT_EQ(p.twoThetaStep, 0.015F);
+    EXPECT_EQ(p.countTime, 352.0F);
+    EXPECT_EQ(p.wavelength1, 1.5406F);
+    for (std::int32_t k = 0; k < 201; ++k) {
+      const float expected = k >= 200         ? -9.0F
+                             : k < c.supplied ? 4000.0F + static_cast<float>(k)
+                                              : 0.0F;
+      ASSERT_EQ(p.intensities[static_cast<std::size_t>(k)], expected) << k;
+    }
+    EXPECT_EQ(t.session->readingNotes,
+              c.severalRanges ? std::vector<std::string>{"several ranges: the first is read"}
+                              : std::vector<std::string>{});
+  }
+}
+
+TEST_F(StoeRawFixture, AnotherMakersRawIsRefused) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  const auto withSignature = [](const std::string& signature) {
+    return HeaderFile(10, 5, 5).text(0, signature).bytes;
+  };
+  const std::vector<Case> cases{
+      {"no signature", withSignature(std::string(8, '\0')), "no RAW_ signature"},
+      {"another maker's first version", withSignature("RAW "), "no RAW_ signature"},
+      {"another maker's version 1.01", withSignature(std::string("RAW1.01\0", 8)),
+       "no RAW_ signature"},
+      {"another maker's version 4", withSignature(std::string("RAW4.00\0", 8)),
+       "no RAW_ signature"},
+      {"lower case", withSignature("raw_1.03"), "no RAW_ signature"},
+      {"data before any range header", InstrumentFile(5, 1).int16(480, 1).bytes,
+       "no range header before the data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.intensities.fill(-9.0F);
+    p.pointCount = -7;
+    EXPECT_EQ(read(c.bytes), ConversionStatus::notThisFormat);
+    EXPECT_EQ(t.session->refusal, c.reason);
+    EXPECT_EQ(p.pointCount, -7);
+    EXPECT_EQ(p.intensities[0], -9.0F);
+  }
+}
+
 TEST_F(StoeRawFixture, EveryReadFailureHasItsStatus) {
   std::filesystem::create_directory(dir.file("folder.raw"));
   struct Case {
@@ -369,6 +467,10 @@ TEST_F(StoeRawFixture, EveryReadFailureHasItsStatus) {
        ConversionStatus::unexpectedEnd, -1},
       {"32763 data blocks announced, one present", "", HeaderFile(3, 32767, 5).bytes,
        ConversionStatus::unexpectedEnd, -1},
+      {"ends before the range header that 480 places", "",
+       InstrumentFile(5, 1).bytes.substr(0, 4 * kBlock), ConversionStatus::unexpectedEnd, -1},
+      {"ends before the data blocks that 496 counts", "",
+       InstrumentFile(5, 2).bytes.substr(0, 6 * kBlock + 100), ConversionStatus::unexpectedEnd, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
