@@ -1,13 +1,13 @@
 #include "formats/scan_input.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
-
-#include <charconv>
 #include <string>
 
+#include "core/field_reader.h"
 #include "core/free_format_read.h"
 #include "core/session.h"
 #include "core/text.h"
@@ -235,7 +235,7 @@ std::optional<float> FloatIn(std::string_view text) {
   const std::string_view word = text.substr(first, text.find_last_not_of(" \t") - first + 1);
   if (word.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
   float value = 0;
-  if (readRealField(word, 0, value) != IoOutcome::done || !std::isfinite(value)) {
+  if (ReadRealField(word, 0, value) != IoOutcome::done || !std::isfinite(value)) {
     return std::nullopt;
   }
   return value;
