@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/record_format.h"
 #include "core/session.h"
@@ -14,11 +17,14 @@ namespace kavit {
 namespace {
 
 // Reading. A line is taken as 60 columns; a comma ends a number early, so "10.02,234" and
-// values standing in their 15-column fields read alike.
+// values standing in their 15-column fields read alike. Files whose numbers are separated by
+// blanks or tabs instead are read as such numbers, whatever their width (decided per file).
 constexpr std::string_view kTitleLine = "(A60)";
 constexpr std::string_view kPointRead = "(2F15.0)";
 constexpr std::string_view kPointAndSigmaRead = "(3F15.0)";
 constexpr std::size_t kLineColumns = 60;
+constexpr std::size_t kFieldColumns = 15;
+constexpr std::size_t kFieldsPerLine = kLineColumns / kFieldColumns;
 
 // Writing.
 constexpr std::string_view kPointLine = "(2X, F7.3, ',', F10.3)";
@@ -26,8 +32,6 @@ constexpr std::string_view kPointAndSigmaLine = "(2X, F7.3, ',', F10.3, ',', F10
 
 // Below this a sigma means that none is known.
 constexpr float kLeastSigma = 0.001F;
-// The step is the mean spacing rounded to four decimals.
-constexpr double kStepScale = 10000.0;
 
 // Every layout of the codec, parsed once.
 struct XyLayouts {
@@ -50,6 +54,35 @@ std::string LineColumns(std::string_view record) {
   return line;
 }
 
+bool IsBlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// One point of a line of separated numbers: 2-theta, the intensity and, when read, the sigma.
+struct Point {
+  float twoTheta = 0;
+  float intensity = 0;
+  float sigma = 0;
+};
+
+// A point needs its 2-theta and its intensity; a sigma not given is 0, none known, as in the
+// columns. Numbers past those read are not looked at.
+std::optional<Point> PointOfNumbers(std::span<const double> numbers, bool readSigma) {
+  if (numbers.size() < 2) return std::nullopt;
+  Point point;
+  const std::optional<float> twoTheta = AsFloat(numbers[0]);
+  const std::optional<float> intensity = AsFloat(numbers[1]);
+  if (!twoTheta || !intensity) return std::nullopt;
+  point.twoTheta = *twoTheta;
+  point.intensity = *intensity;
+  if (readSigma && numbers.size() > 2) {
+    const std::optional<float> sigma = AsFloat(numbers[2]);
+    if (!sigma) return std::nullopt;
+    point.sigma = *sigma;
+  }
+  return point;
+}
+
 // ---- reading ----------------------------------------------------------------------------------
 
 class XyReader {
@@ -61,9 +94,9 @@ class XyReader {
     // are counted from the first line of the file.
     std::string_view record;
     if (!input_.readLine(record)) return;
-    firstLine_ = LineColumns(record);
+    firstLine_.assign(record);
     firstLineHeld_ = true;
-    if (Layouts().titleLine.readText(firstLine_, {pattern_.title}) != IoOutcome::done) {
+    if (Layouts().titleLine.readText(LineColumns(record), {pattern_.title}) != IoOutcome::done) {
       input_.fail(ConversionStatus::conversionError);
       return;
     }
@@ -75,20 +108,15 @@ class XyReader {
   }
 
  private:
-  // The next line of the file as 60 columns, the first line once more if it is still held.
-  // False at the end of the file and for a line that cannot be read (the input tells which).
-  bool nextLine(std::string& line) {
+  // The next line of the file whole, the first line once more if it is still held. False at the
+  // end of the file and for a line that cannot be read (the input tells which).
+  bool nextLine(std::string_view& line) {
     if (firstLineHeld_) {
       firstLineHeld_ = false;
       line = firstLine_;
       return true;
     }
-    std::string_view record;
-    if (!input_.readLineOrEnd(record)) return false;
-    // Into the same string every time: no allocation per line.
-    line.assign(record.substr(0, kLineColumns));
-    line.resize(kLineColumns, ' ');
-    return true;
+    return input_.readLineOrEnd(line);
   }
 
   // A count of 0 or less skips nothing; a file that ends among its header lines has no data.
@@ -103,28 +131,30 @@ class XyReader {
     return true;
   }
 
-  // Every line to the end of the file is one point. Only the first and the last 2-theta are
-  // kept: the scan is taken to have a constant step.
+  // Every line to the end of the file that holds anything is one point; blank lines are no
+  // points. Only the first and the last 2-theta are kept: the scan is taken to have a constant
+  // step. The first data line shows how the numbers stand: in the 15-column fields (or cut
+  // short by commas), or separated by blanks or tabs in columns of other widths, which the
+  // fields would misread (a blank inside a field joins two numbers into one).
   bool readPoints(bool readSigma) {
-    const RecordFormat& layout = readSigma ? Layouts().pointAndSigmaRead : Layouts().pointRead;
     const auto room = static_cast<std::size_t>(input_.room());
     std::size_t points = 0;
     float firstTwoTheta = 0;
     float lastTwoTheta = 0;
-    std::string line;
+    bool separated = false;
+    std::string_view line;
     while (nextLine(line)) {
+      if (IsBlankLine(line)) continue;
+      if (points == 0) separated = FieldsMisreadNumbers(line, kFieldColumns, kFieldsPerLine);
       // One line more than the data set can hold: nothing is stored past its room.
       if (points >= room) return input_.fail(ConversionStatus::tooManyPoints);
-      float twoTheta = 0;
-      float intensity = 0;
-      float sigma = 0;
-      const IoOutcome converted = readSigma ? layout.readText(line, {twoTheta, intensity, sigma})
-                                            : layout.readText(line, {twoTheta, intensity});
-      if (converted != IoOutcome::done) return input_.fail(ConversionStatus::conversionError);
-      pattern_.intensities[points] = intensity;
-      pattern_.sigmas[points] = sigma;  // 0, none known, without a sigma column
-      if (points == 0) firstTwoTheta = twoTheta;
-      lastTwoTheta = twoTheta;
+      const std::optional<Point> point =
+          separated ? separatedPoint(line, readSigma) : columnPoint(line, readSigma);
+      if (!point) return input_.fail(ConversionStatus::conversionError);
+      pattern_.intensities[points] = point->intensity;
+      pattern_.sigmas[points] = point->sigma;  // 0, none known, without a sigma column
+      if (points == 0) firstTwoTheta = point->twoTheta;
+      lastTwoTheta = point->twoTheta;
       ++points;
     }
     if (input_.failed()) return false;
@@ -133,23 +163,35 @@ class XyReader {
     pattern_.pointCount = static_cast<std::int32_t>(points);
     pattern_.twoThetaStart = firstTwoTheta;
     pattern_.twoThetaEnd = lastTwoTheta;
-    pattern_.twoThetaStep = MeanStep(firstTwoTheta, lastTwoTheta, points);
+    pattern_.twoThetaStep =
+        StepOfPoints(firstTwoTheta, lastTwoTheta, static_cast<std::int64_t>(points));
     return true;
   }
 
-  // The mean spacing rounded to four decimals, halves away from zero, formed in double
-  // precision from the single-precision ends. A single point has no spacing: step 0.
-  static float MeanStep(float first, float last, std::size_t points) {
-    if (points < 2) return 0.0F;
-    const double spacing = (static_cast<double>(last) - static_cast<double>(first)) * kStepScale /
-                           static_cast<double>(points - 1);
-    return static_cast<float>(std::round(spacing) / kStepScale);
+  // A line in the 15-column fields, taken as 60 columns.
+  std::optional<Point> columnPoint(std::string_view record, bool readSigma) {
+    columns_.assign(record.substr(0, kLineColumns));  // the same string every time: no allocation
+    columns_.resize(kLineColumns, ' ');
+    Point point;
+    const IoOutcome converted =
+        readSigma ? Layouts().pointAndSigmaRead.readText(
+                        columns_, {point.twoTheta, point.intensity, point.sigma})
+                  : Layouts().pointRead.readText(columns_, {point.twoTheta, point.intensity});
+    if (converted != IoOutcome::done) return std::nullopt;
+    return point;
+  }
+
+  std::optional<Point> separatedPoint(std::string_view line, bool readSigma) {
+    if (!NumbersInLine(line, numbers_)) return std::nullopt;
+    return PointOfNumbers(numbers_, readSigma);
   }
 
   ScanInput& input_;
   PowderPattern& pattern_;
   std::string firstLine_;
   bool firstLineHeld_ = false;
+  std::string columns_;
+  std::vector<double> numbers_;
 };
 
 // ---- writing ----------------------------------------------------------------------------------

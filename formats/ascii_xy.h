@@ -7,8 +7,9 @@ namespace kavit {
 struct Session;
 
 // Plain x-y text files: one scan point per line, 2-theta, intensity and optionally its sigma,
-// separated by commas. The file carries no wavelengths, counting time or fixed header, so the
-// reader asks for them; the writer asks whether to write a title line and a sigma column.
+// separated by commas (or by blanks or tabs, in columns of any width). The file carries no
+// wavelengths, counting time or fixed header, so the reader asks for them; the writer asks whether
+// to write a title line and a sigma column.
 ConversionStatus ReadAsciiXy(Session& session);
 ConversionStatus WriteAsciiXy(Session& session);
 

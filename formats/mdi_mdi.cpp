@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/free_format_read.h"
 #include "core/record_format.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr std::string_view kTitleLine = "(A60)";
 constexpr std::string_view kFullDataLine = "(8I8)";
 constexpr std::int32_t kCountsPerLine = 8;
+constexpr std::size_t kCountColumns = 8;
 
 // A wavelength near 1.54 means a copper tube, whose alpha1 line this format takes as 1.5405.
 constexpr float kCopperWavelength = 1.54F;
@@ -71,20 +74,60 @@ class MdiReader {
     return pattern_.pointCount <= input_.room() || input_.fail(ConversionStatus::tooManyPoints);
   }
 
-  // Full lines of eight counts in fixed columns, then the rest read free-format. That last
-  // read always takes a line, even when nothing remains to be read from it.
+  // Full lines of eight counts in fixed columns, then the rest read free-format. The first full
+  // line shows whether the counts stand in their columns; counts separated by tabs, or by blanks
+  // in columns of other widths, which the fixed columns would join or cut, are read as such
+  // numbers instead.
   bool readCounts() {
     const std::int32_t fullLines = pattern_.pointCount / kCountsPerLine;  // toward zero
     for (std::int32_t k = 0; k < fullLines; ++k) {
-      if (!input_.read(Layouts().fullDataLine, {std::span<std::int32_t>(counts_)})) return false;
+      std::string_view line;
+      if (!input_.readLine(line)) return false;
+      if (k == 0 && FieldsMisreadNumbers(line, kCountColumns, kCountsPerLine)) {
+        return readSeparatedCounts(line);
+      }
+      if (Layouts().fullDataLine.readText(line, {std::span<std::int32_t>(counts_)}) !=
+          IoOutcome::done) {
+        return input_.fail(ConversionStatus::conversionError);
+      }
       store(k * kCountsPerLine, kCountsPerLine);
     }
     const std::int32_t rest = std::max(pattern_.pointCount - fullLines * kCountsPerLine, 0);
-    counts_.fill(0);  // a null count among the last ones is 0, not the count above it
+    if (rest == 0 && fullLines > 0) {
+      // The counts ended with a full line: the line the last read takes after it may be missing.
+      std::string_view ignored;
+      return input_.readLineOrEnd(ignored) || !input_.failed();
+    }
+    // A null count or a slash among the last ones leaves the work array as the line above left
+    // it, as a free-format read leaves any variable it gives no value.
     const std::span<std::int32_t> last(counts_.data(), static_cast<std::size_t>(rest));
     if (!input_.readFree({last})) return false;
     store(fullLines * kCountsPerLine, rest);
     return true;
+  }
+
+  // Counts separated by blanks, tabs or commas, any number of them to a line, from `line` on
+  // until the point count is reached; blank lines hold none. Each is a whole number, as in the
+  // columns.
+  bool readSeparatedCounts(std::string_view line) {
+    const std::int32_t points = pattern_.pointCount;
+    std::int32_t stored = 0;
+    std::vector<double> numbers;
+    while (true) {
+      if (!NumbersInLine(line, numbers)) return input_.fail(ConversionStatus::conversionError);
+      for (const double number : numbers) {
+        if (stored == points) break;  // numbers past the last count are not read
+        if (!IsWholeCount(number)) return input_.fail(ConversionStatus::conversionError);
+        input_.storeIntensity(stored++, static_cast<float>(number));
+      }
+      if (stored == points) return true;
+      if (!input_.readLine(line)) return false;
+    }
+  }
+
+  static bool IsWholeCount(double number) {
+    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
+    return std::trunc(number) == number && std::fabs(number) <= kLargest;
   }
 
   // The first n counts of the work array, as reals, from intensities[first] on.

@@ -7,8 +7,8 @@ namespace kavit {
 struct Session;
 
 // The MDI mdi text format: a title line, seven header values separated by blanks or commas,
-// then the counts as whole numbers, eight to a line in columns of eight. Read only: asked to
-// write, it answers "not available".
+// then the counts as whole numbers, eight to a line in columns of eight (or separated by tabs
+// or blanks, any number to a line). Read only: asked to write, it answers "not available".
 ConversionStatus ReadMdiMdi(Session& session);
 
 }  // namespace kavit

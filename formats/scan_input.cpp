@@ -385,4 +385,46 @@ bool ScanInput::failOn(IoOutcome outcome) {
 Channel& ScanInput::channel() { return session_.inputChannel; }
 
 
+// ---- tolerant reading: a layout told from a file's first data line, a step from its points ----
+
+bool FieldsMisreadNumbers(std::string_view line, std::size_t width, std::size_t fields) {
+  if (width == 0 || line.find(',') != std::string_view::npos) return false;
+  if (line.find('\t') != std::string_view::npos) return true;
+  std::vector<double> values;
+  if (!NumbersInLine(line, values)) return false;
+  const std::size_t lineEnd = width * fields;
+  std::size_t lastField = 0;
+  bool any = false;
+  for (std::size_t at = line.find_first_not_of(' '); at != std::string_view::npos;) {
+    const std::size_t stop = std::min(line.find(' ', at), line.size());
+    const std::size_t firstField = at / width;
+    const std::size_t endField = (stop - 1) / width;
+    if (stop > lineEnd) return true;
+    if (any && firstField == lastField) return true;
+    if (endField != firstField && at % width != 0 && stop % width != 0) return true;
+    lastField = endField;
+    any = true;
+    at = line.find_first_not_of(' ', stop);
+  }
+  return false;
+}
+
+float StepOfPoints(float first, float last, std::int64_t points) {
+  if (points < 2) return 0.0F;
+  constexpr double kScale = 10000.0;  // four decimals
+  constexpr double kEndTolerance = 0.0005;
+  const double span = static_cast<double>(last) - static_cast<double>(first);
+  const auto intervals = static_cast<double>(points - 1);
+  const double rounded = std::round(span * kScale / intervals) / kScale;
+  const std::optional<float> step = AsFloat(rounded);
+  if (step) {
+    const double reach = static_cast<double>(first) + intervals * static_cast<double>(*step);
+    if (std::fabs(reach - static_cast<double>(last)) <= kEndTolerance) return *step;
+  }
+  // Ends at the far edges of single precision can be further apart than any float: the step is
+  // then infinite, as single-precision arithmetic would have made it.
+  const double spacing = span / intervals;
+  return AsFloat(spacing).value_or(std::copysign(std::numeric_limits<float>::infinity(), spacing));
+}
+
 }  // namespace kavit

@@ -194,4 +194,23 @@ std::int32_t PointRoom(const PowderPattern& pattern);
 // The points a pattern holds: pointCount, within [0, capacity].
 std::size_t PointsHeld(const PowderPattern& pattern);
 
+// ---- tolerant reading: a layout told from a file's first data line, a step from its points ----
+
+// Whether fields of `width` columns, `fields` to a line, would misread a line whose numbers a
+// writer separated with blanks or tabs: true when the line holds a tab (which the fields take
+// for a blank inside a number), or when its numbers do not each stand whole in a field of their
+// own: a number cut by the edge of a field (one that starts or ends at the edge is a value
+// filling its field and running into the next, as fixed columns allow), two numbers in one
+// field, a number reaching past the last field. A line with a comma is left to the fields, which
+// end a number at a comma; so is a line that is not all numbers.
+bool FieldsMisreadNumbers(std::string_view line, std::size_t width, std::size_t fields);
+
+// The constant step of a scan known only by its first and last 2-theta and its number of
+// points: the mean spacing, formed in double precision from the single-precision ends, rounded
+// to four decimals (halves away from zero) when the last point then still lies within 0.0005
+// degrees of the file's last 2-theta, else kept as the points give it: a step such as 0.02626
+// must not become 0.0263 and carry the end of a long scan a tenth of a degree away. 0 for fewer
+// than two points.
+float StepOfPoints(float first, float last, std::int64_t points);
+
 }  // namespace kavit

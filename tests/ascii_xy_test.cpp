@@ -110,9 +110,9 @@ TEST_F(XyFixture, ReadsPointsAsTheQuestionsAreAnswered) {
       {"values standing in their 15-column fields",
        {Field15("10.0") + Field15("5.5"), Field15("10.5") + Field15("-6")}, {},
        Field15("10.0") + Field15("5.5"), 1.0F, 10.0F, 10.5F, 0.5F, {5.5F, -6}, {0, 0}},
-      {"a blank inside a field joins its digits",
-       {"10.000 234", "10.04,1"}, {},
-       "10.000 234", 1.0F, 10.000234F, 10.04F, 0.0398F, {0, 1}, {0, 0}},
+      {"a blank inside a field joins its digits when the file stands in the fields",
+       {"10.00,1", "10.04,  2 34"}, {},
+       "10.00,1", 1.0F, 10.0F, 10.04F, 0.04F, {1, 234}, {0, 0}},
       {"header lines skipped; title and count time as typed",
        {"Quartz run 7", "2theta counts", "10.0,5", "10.5,6", "11.0,7"}, {"Quartz", "2.5", "2"},
        "Quartz", 2.5F, 10.0F, 11.0F, 0.5F, {5, 6, 7}, {0, 0, 0}},
@@ -137,9 +137,9 @@ TEST_F(XyFixture, ReadsPointsAsTheQuestionsAreAnswered) {
       {"one data line: one point with step 0",
        {"Title", "12.5,40"}, {{}, {}, "1"},
        "Title", 1.0F, 12.5F, 12.5F, 0.0F, {40}, {0}},
-      {"a blank last line is a point at 2-theta 0",
-       {"10,1", "10.02,2", ""}, {},
-       "10,1", 1.0F, 10.0F, 0.0F, -5.0F, {1, 2, 0}, {0, 0, 0}},
+      {"blank lines are no points",
+       {"10,1", "", " \t ", "10.02,2", "", ""}, {},
+       "10,1", 1.0F, 10.0F, 10.02F, 0.02F, {1, 2}, {0, 0}},
       {"nothing after column 60 is read",
        {Padded("10.0,5", 60) + "more than sixty columns", Padded("10.5,6", 60) + "x,y,z"}, {},
        "10.0,5", 1.0F, 10.0F, 10.5F, 0.5F, {5, 6}, {0, 0}},
@@ -166,7 +166,14 @@ TEST_F(XyFixture, ReadsPointsAsTheQuestionsAreAnswered) {
   }
 }
 
-TEST_F(XyFixture, TheStepIsTheMeanSpacingRoundedToFourDecimals) {
+// The mean spacing, kept as the points give it where four decimals would carry the last point
+// away from the file's last 2-theta.
+float Spacing(float first, float last, std::size_t points) {
+  return static_cast<float>((static_cast<double>(last) - static_cast<double>(first)) /
+                            static_cast<double>(points - 1));
+}
+
+TEST_F(XyFixture, TheStepIsTheMeanSpacingRoundedToFourDecimalsWhenTheEndStaysPut) {
   struct Case {
     const char* first;
     const char* last;
@@ -176,10 +183,15 @@ TEST_F(XyFixture, TheStepIsTheMeanSpacingRoundedToFourDecimals) {
   // clang-format off
   const std::vector<Case> cases{
       {"10.000", "80.000", 3501, 0.02F},
-      {"10.000", "79.9986", 3501, 0.02F},  // D = 199.996
-      {"0", "1", 4001, 0.0003F},           // D = 2.5: halves go away from zero
-      {"1", "0", 4001, -0.0003F},          // D = -2.5
-      {"0", "1", 4002, 0.0002F},           // D = 2.4994
+      {"10.000", "79.9996", 3501, 0.02F},  // D = 199.9988: 0.0004 off at the end
+      {"0", "0.00025", 2, 0.0003F},        // D = 2.5: halves go away from zero
+      {"0.00025", "0", 2, -0.0003F},       // D = -2.5
+      // Rounded, the step would put the last point 0.0014 away from 79.9986.
+      {"10.000", "79.9986", 3501, Spacing(10.0F, 79.9986F, 3501)},
+      // 0.02626 as 0.0263 ends a thousand steps 0.04 degrees too far.
+      {"7", "33.26", 1001, Spacing(7.0F, 33.26F, 1001)},
+      {"0", "1", 4001, Spacing(0.0F, 1.0F, 4001)},
+      {"1", "0", 4001, Spacing(1.0F, 0.0F, 4001)},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -191,7 +203,91 @@ TEST_F(XyFixture, TheStepIsTheMeanSpacingRoundedToFourDecimals) {
     ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
     EXPECT_EQ(p.pointCount, static_cast<std::int32_t>(c.lines));
     EXPECT_EQ(p.twoThetaStep, c.step);
+    EXPECT_NE(c.step, 0.0F);
   }
+}
+
+// The first data line shows how a file's numbers stand; files of other programs separate them by
+// blanks or tabs in columns of any width, which the 15-column fields would cut or join.
+TEST_F(XyFixture, ReadsNumbersSeparatedByBlanksOrTabs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    bool readSigma;
+    float start, end;
+    std::vector<float> intensities;
+    std::vector<float> sigmas;
+  };
+  // clang-format off
+  const std::vector<Case> cases{
+      {"tabs", {"1.78897", "7.00\t3690", "7.02\t3816", "7.04\t3772"}, false,
+       7.0F, 7.04F, {3690, 3816, 3772}, {0, 0, 0}},
+      {"twelve-column x, y, e: the third column read as the sigma",
+       {"x y e", "      8.0100   2085.5161     40.0839", "      8.0200   2037.0797     39.5867",
+        "", ""}, true,
+       8.01F, 8.02F, {2085.5161F, 2037.0797F}, {40.0839F, 39.5867F}},
+      {"twelve-column x, y, e: the third column not asked for",
+       {"x y e", "      8.0100   2085.5161     40.0839", "      8.0200   2037.0797     39.5867"},
+       false, 8.01F, 8.02F, {2085.5161F, 2037.0797F}, {0, 0}},
+      {"full precision, one blank between",
+       {"'Id: export'", "7.31500005722046 -0.0230666073326672",
+        "7.3200000571087 -0.0163213250752074"}, false,
+       7.315F, 7.32F, {-0.0230666073326672F, -0.0163213250752074F}, {0, 0}},
+      {"a blank inside what would be a field: two numbers",
+       {"header", "10.000 234", "10.04 1"}, false, 10.0F, 10.04F, {234, 1}, {0, 0}},
+      {"a sigma missing from a line is none known",
+       {"header", "10.0\t100\t10", "10.1\t200"}, true, 10.0F, 10.1F, {100, 200}, {10, 0}},
+      {"later lines may use commas or other widths",
+       {"header", "10.0 100", "10.1,200", "      10.2                       300"}, false,
+       10.0F, 10.2F, {100, 200, 300}, {0, 0, 0}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.sigmas.fill(9.0F);
+    ASSERT_EQ(read(CrLf(c.lines), {{}, {}, "1", c.readSigma}), ConversionStatus::success);
+    ASSERT_EQ(p.pointCount, static_cast<std::int32_t>(c.intensities.size()));
+    EXPECT_EQ(p.twoThetaStart, c.start);
+    EXPECT_EQ(p.twoThetaEnd, c.end);
+    for (std::size_t i = 0; i < c.intensities.size(); ++i) {
+      EXPECT_EQ(p.intensities[i], c.intensities[i]) << i;
+      EXPECT_EQ(p.sigmas[i], c.sigmas[i]) << i;
+    }
+  }
+}
+
+TEST_F(XyFixture, SeparatedNumbersThatMakeNoPointEndTheRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::int32_t errorLine;
+  };
+  const std::vector<Case> cases{
+      {"a line with one number", {"header", "10.0\t1", "10.1\t2", "10.2"}, 3},
+      {"a word", {"header", "10.0\t1", "end of data"}, 2},
+      {"a number beyond single precision", {"header", "10.0\t1", "10.1\t1e39"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.errorLine = -1;
+    EXPECT_EQ(read(CrLf(c.lines), {{}, {}, "1", false}), ConversionStatus::conversionError);
+    EXPECT_EQ(p.errorLine, c.errorLine);
+  }
+}
+
+TEST_F(XyFixture, ARealTabSeparatedFileReadsWhole) {
+  // Tutorial_04.xye: a wavelength line, then 2-theta and counts separated by a tab.
+  const std::string text = ReadFile(std::string(KAVIT_TEST_DATA_DIR) + "/Tutorial_04.xye");
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(read(text, {{}, {}, "1", false}), ConversionStatus::success);
+  ASSERT_EQ(p.pointCount, 2701);
+  EXPECT_EQ(p.twoThetaStart, 7.0F);
+  EXPECT_EQ(p.twoThetaEnd, 61.0F);
+  EXPECT_EQ(p.twoThetaStep, 0.02F);
+  EXPECT_EQ(std::vector<float>(p.intensities.begin(), p.intensities.begin() + 3),
+            (std::vector<float>{3690, 3816, 3772}));
+  EXPECT_EQ(std::vector<float>(p.intensities.begin() + 2698, p.intensities.begin() + 2701),
+            (std::vector<float>{360, 343, 331}));
 }
 
 TEST_F(XyFixture, FailuresEndTheReadWithTheirStatusAndLine) {

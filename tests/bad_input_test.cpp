@@ -667,9 +667,10 @@ TEST(BadInput, ZeroAndNegativeSteps) {
   };
   constexpr auto ok = ConversionStatus::success;
   constexpr auto error = ConversionStatus::conversionError;
+  constexpr auto refused = ConversionStatus::notThisFormat;  // UXD: counts that no step places
   const std::vector<Case> cases{
       {2, 0, ok, 0, 10},    {2, -1, ok, 0, 10},   {3, 0, ok, 0, 10},   {3, -1, ok, 0, 10},
-      {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},   {5, 0, ok, 0, 10},   {5, -1, ok, 0, 10},
+      {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},   {5, 0, refused, 0, 0}, {5, -1, ok, 0, 10},
       {6, 0, error, 1, 0},  {6, -1, ok, 0, -8},   {7, 0, error, 0, 0}, {7, -1, error, 0, 0},
       {8, 0, ok, 0, 10},    {8, -1, ok, 0, 10},   {9, 0, ok, 0, 10},   {9, -1, ok, 0, 10},
       {10, 0, error, 9, 0}, {10, -1, error, 9, 0}, {11, 0, ok, 0, 10},  {11, -1, ok, 0, 10},

@@ -96,9 +96,10 @@ TEST(BatchConverter, ConvertsManyFilesEachAsIfTheProgramHadJustStarted) {
   std::filesystem::create_directory(dir.file("run.dat"));
   // The first file carries a second wavelength; the second does not, and must not inherit it.
   WriteFile(dir.file("run.dat/a.uxd"),
-            CrLf({"_WL1=1.54056", "_WL2=1.54439", "_WLRATIO=0.5", "_STEPCOUNT=2", "_COUNTS", "      1.      2."}));
-  WriteFile(dir.file("b.UXD"), CrLf({"_WL1=0.70930", "_STEPCOUNT=2", "_COUNTS", "      3.      4."}));
-  WriteFile(dir.file("broken.uxd"), CrLf({"_STEPCOUNT=2"}));
+            CrLf({"_WL1=1.54056", "_WL2=1.54439", "_WLRATIO=0.5", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS",
+                  "      1.      2."}));
+  WriteFile(dir.file("b.UXD"), CrLf({"_WL1=0.70930", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS", "      3.      4."}));
+  WriteFile(dir.file("broken.uxd"), CrLf({"_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS"}));  // cut off
   const Outcome run = Convert({"--quiet", "--to", "uxd", "-o", dir.file("out"), dir.file("run.dat/a.uxd"),
                            dir.file("missing.uxd"), dir.file("broken.uxd"), dir.file("b.UXD")});
   EXPECT_EQ(run.status, kExitFailed);

@@ -149,7 +149,7 @@ TEST_F(DriverFixture, ReadsShowsFloorsWritesReportsAndResetsInThatOrder) {
 }
 
 TEST_F(DriverFixture, AFailedReadWritesNothingAndLeavesTheOutputOpen) {
-  open(CrLf({"_START=10.000", "_STEPCOUNT=2"}));  // no "_COUNTS": the file ends in the header
+  open(CrLf({"_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS"}));  // no counts after it
   driver.convert();
   EXPECT_EQ(dialogs.events, (std::vector<std::string>{"failure:UNEXPECTED END OF FILE", "reset"}));
   EXPECT_EQ(driver.statusMessage().substr(0, 22), "UNEXPECTED END OF FILE");

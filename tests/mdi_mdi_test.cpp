@@ -114,7 +114,7 @@ TEST_F(MdiFixture, TheHeaderValues) {
   }
 }
 
-TEST_F(MdiFixture, TheLastDataReadAlwaysTakesALine) {
+TEST_F(MdiFixture, TheLastDataReadTakesALineUnlessTheCountsFilledTheirLastLine) {
   struct Case {
     const char* name;
     int points;
@@ -122,7 +122,9 @@ TEST_F(MdiFixture, TheLastDataReadAlwaysTakesALine) {
     ConversionStatus status;
   };
   const std::vector<Case> cases{
-      {"3504 counts and nothing after them", 3504, {}, ConversionStatus::unexpectedEnd},
+      // A count that is a multiple of eight ends with a full line: the line after it may be
+      // missing.
+      {"3504 counts and nothing after them", 3504, {}, ConversionStatus::success},
       {"3504 counts and one more line", 3504, {"any content at all"}, ConversionStatus::success},
       {"no counts and no line", 0, {}, ConversionStatus::unexpectedEnd},
       {"no counts and one line", 0, {""}, ConversionStatus::success},
@@ -149,8 +151,10 @@ TEST_F(MdiFixture, LastCountsAreReadWithoutColumns) {
   const std::vector<Case> cases{
       {"separated by commas", {"9,10 , 11"}, {9.0F, 10.0F, 11.0F}},
       {"over two lines", {"       9      10", "      11"}, {9.0F, 10.0F, 11.0F}},
-      // Decided: a null count is 0, never the count of the line above.
-      {"a null count", {"9,,11"}, {9.0F, 0.0F, 11.0F}},
+      // A null count or a slash leaves the work array as the full line above left it.
+      {"a null count", {"9,,11"}, {9.0F, 2.0F, 11.0F}},
+      {"a slash", {"9 /"}, {9.0F, 2.0F, 3.0F}},
+      {"separated by tabs", {"9\t10\t11"}, {9.0F, 10.0F, 11.0F}},
       {"touching counts run together", {"999999991000000011000000"}, {}},
       {"a count with a point", {"9 10. 11"}, {}},
   };
@@ -169,6 +173,63 @@ TEST_F(MdiFixture, LastCountsAreReadWithoutColumns) {
       EXPECT_EQ(std::vector<float>(p.intensities.begin() + 8, p.intensities.begin() + 11),
                 c.counts);
     }
+  }
+}
+
+// The first full line shows how the counts stand: in their eight columns, or separated by tabs
+// or blanks in columns the eight would cut or join, any number of them to a line.
+TEST_F(MdiFixture, ReadsCountsSeparatedByTabsOrBlanks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> data;
+  };
+  const std::vector<Case> cases{
+      {"tabs, eight to a line", {"1\t2\t3\t4\t5\t6\t7\t8", "9\t10\t11"}},
+      {"tabs, ten to a line, no line after them", {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10", "11"}},
+      {"ten columns",
+       {"         1         2         3         4         5         6         7         8",
+        "         9        10        11"}},
+      {"blank lines hold none; counts past the last are not read",
+       {"1 2 3 4 5 6 7 8 9", "", "10 11 12 13", "not read"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines{"title", "10 0.02 1 CU 1.54 10.2 11"};
+    lines.insert(lines.end(), c.data.begin(), c.data.end());
+    p.intensities.fill(-1.0F);
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
+    ASSERT_EQ(p.pointCount, 11);
+    for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(p.intensities[i], static_cast<float>(i + 1));
+    EXPECT_EQ(p.intensities[11], -1.0F);
+  }
+}
+
+TEST_F(MdiFixture, SeparatedCountsThatAreNoCountsEndTheRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> data;
+    ConversionStatus status;
+    std::int32_t errorLine;
+  };
+  const std::vector<Case> cases{
+      {"a count with decimals",
+       {"1\t2\t3\t4\t5\t6\t7\t8", "9\t10.5\t11"},
+       ConversionStatus::conversionError,
+       3},
+      {"a word", {"1\t2\t3\t4\t5\t6\t7\t8", "end"}, ConversionStatus::conversionError, 3},
+      {"a count beyond 32 bits",
+       {"1\t2\t3\t4\t5\t6\t7\t8", "9 10 3000000000"},
+       ConversionStatus::conversionError,
+       3},
+      {"too few counts", {"1\t2\t3\t4\t5\t6\t7\t8", "9 10"}, ConversionStatus::unexpectedEnd, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines{"title", "10 0.02 1 CU 1.54 10.2 11"};
+    lines.insert(lines.end(), c.data.begin(), c.data.end());
+    p.errorLine = -1;
+    EXPECT_EQ(read(CrLf(lines)), c.status);
+    EXPECT_EQ(p.errorLine, c.errorLine);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -190,6 +191,67 @@ TEST(PointsInRange, NearestWholeNumberWithinAThousandthElseTruncated) {
     std::int32_t count = 7;
     EXPECT_EQ(PointsInRange(c.start, c.end, c.step, c.maxPoints, count), c.status) << c.end;
     EXPECT_EQ(count, c.count) << c.end;
+  }
+}
+
+}  // namespace
+}  // namespace kavit
+
+namespace kavit {
+namespace {
+
+TEST(TolerantReading, FieldsThatWouldMisreadALineOfNumbers) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::size_t width, fields;
+    bool misread;
+  };
+  // clang-format off
+  const std::vector<Case> cases{
+      {"right-aligned in their fields", "    2782    2696       7", 8, 8, false},
+      {"left-aligned in their fields", "2782    2696    7", 8, 8, false},
+      {"values filling their fields run together", "12345678123456", 8, 8, false},
+      {"a value ending where its field ends runs into it", "     10.1234567.", 8, 8, false},
+      {"a blank line", "   ", 8, 8, false},
+      {"not all numbers: left to the fields", "      12     1.x", 8, 8, false},
+      {"commas end the fields' numbers", "10.000, 234", 15, 4, false},
+      {"ten-column counts", "      2782      2696      2836", 8, 8, true},
+      {"a tab", "7.00\t3690", 15, 4, true},
+      {"two numbers in one field", "1 2 3 4", 8, 8, true},
+      {"a number cut by a field's edge", "   10.000   234", 8, 8, true},
+      {"a number past the last field", "       1       2       3", 8, 2, true},
+      {"small ten-column counts past eight fields",
+       "         1         2         3         4         5         6         7", 8, 8, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(FieldsMisreadNumbers(c.line, c.width, c.fields), c.misread) << c.name;
+  }
+}
+
+TEST(TolerantReading, TheStepOfAScanKnownByItsPoints) {
+  struct Case {
+    float first, last;
+    std::int64_t points;
+    float step;
+  };
+  const auto spacing = [](float first, float last, std::int64_t points) {
+    return static_cast<float>((static_cast<double>(last) - static_cast<double>(first)) /
+                              static_cast<double>(points - 1));
+  };
+  const std::vector<Case> cases{
+      {10.0F, 80.0F, 3501, 0.02F},
+      {7.0F, 61.0F, 2701, 0.02F},
+      {0.0F, 0.00025F, 2, 0.0003F},  // halves away from zero
+      {0.00025F, 0.0F, 2, -0.0003F},
+      {7.0F, 33.26F, 1001, spacing(7.0F, 33.26F, 1001)},  // 0.0263 would end 0.04 too far
+      {12.5F, 12.5F, 1, 0.0F},
+      {12.5F, 13.5F, 0, 0.0F},
+      {-3.0e38F, 3.0e38F, 2, std::numeric_limits<float>::infinity()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StepOfPoints(c.first, c.last, c.points), c.step) << c.first << " to " << c.last;
   }
 }
 

@@ -171,7 +171,8 @@ TEST_F(UxdFixture, ReadsTheHeaderKeysByTheirRules) {
     SCOPED_TRACE(c.name);
     p.title.assign("previous");
     p.wavelength1 = p.wavelength2 = p.intensityRatio = p.twoThetaStart = p.twoThetaStep = -1.0F;
-    std::vector<std::string> lines = c.header;
+    std::vector<std::string> lines{"_STEPSIZE=0.02"};  // a file without a step is refused
+    lines.insert(lines.end(), c.header.begin(), c.header.end());
     lines.insert(lines.end(), {"_STEPCOUNT=2", "_COUNTS", "      1.      2."});
     ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
     c.check(p);
@@ -199,11 +200,17 @@ TEST_F(UxdFixture, ReadsCountedAndCountingData) {
        0.0F},
       {"counting: a point count of 1 is ignored", {"_STEPCOUNT=1", "_COUNTS", three}, 3, 11.0F},
       {"counting: no line after _COUNTS", {"_COUNTS"}, 0, 0.0F},
+      {"counting: header and comment lines after the counts end them",
+       {"_COUNTS", full, full, three, "; end of the scan", "_END", ""},
+       19,
+       11.0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     p.pointCount = 77;
-    ASSERT_EQ(read(CrLf(c.lines)), ConversionStatus::success);
+    std::vector<std::string> lines{"_STEPSIZE=0.02"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
     EXPECT_EQ(p.pointCount, c.points);
     if (c.points > 0) {
       EXPECT_EQ(p.intensities[static_cast<std::size_t>(c.points - 1)], c.last);
@@ -227,29 +234,46 @@ TEST_F(UxdFixture, EveryFailureHasItsStatusAndLine) {
   };
   const std::string eight(64, ' ');
   const std::vector<Case> cases{
-      {"end of file in the header",
-       {"_START=10.000", "_STEPCOUNT=2"},
-       ConversionStatus::unexpectedEnd,
-       -1},
+      {"an empty file", {}, ConversionStatus::unexpectedEnd, -1},
       {"end of file before the counted lines",
-       {"_STEPCOUNT=17", "_COUNTS", eight, eight},
+       {"_STEPSIZE=0.02", "_STEPCOUNT=17", "_COUNTS", eight, eight},
        ConversionStatus::unexpectedEnd,
        -1},
       {"a bad counted data line",
-       {"_STEPCOUNT=9", "_COUNTS", eight, "     1.x"},
+       {"_STEPSIZE=0.02", "_STEPCOUNT=9", "_COUNTS", eight, "     1.x"},
+       ConversionStatus::conversionError,
+       4},
+      {"a decimal point in counting mode",
+       {"_STEPSIZE=0.02", "_COUNTS", eight, "   1234."},
        ConversionStatus::conversionError,
        3},
-      {"a decimal point in counting mode",
-       {"_COUNTS", eight, "   1234."},
-       ConversionStatus::conversionError,
-       2},
       {"a header value that is no number",
        {";", "_START=abc"},
        ConversionStatus::conversionError,
        1},
-      // Only five columns are read: 100001 is a count of 10000, and the data lines are missing.
+      // Read whole, not in the layout's five columns: more points than the data set holds.
       {"a six-digit step count",
-       {"_STEPCOUNT=100001", "_COUNTS"},
+       {"_STEPSIZE=0.02", "_STEPCOUNT=100001", "_COUNTS"},
+       ConversionStatus::tooManyPoints,
+       -1},
+      {"separated counts cut short by the next range",
+       {"_STEPSIZE=0.02", "_STEPCOUNT=5", "_COUNTS", "\t10\t20\t30\t40", "_COUNTS"},
+       ConversionStatus::conversionError,
+       4},
+      {"separated counts cut short by the end of the file",
+       {"_STEPSIZE=0.02", "_STEPCOUNT=5", "_COUNTS", "\t10\t20\t30\t40"},
+       ConversionStatus::unexpectedEnd,
+       -1},
+      {"counts after a comment line that opens no range",
+       {"_STEPSIZE=0.02", "_COUNTS", "      10      20", "; a comment", "", "      30"},
+       ConversionStatus::conversionError,
+       5},
+      {"a line of three numbers among pairs",
+       {"_2THETACOUNTS", "10.00 1", "10.02 2 3"},
+       ConversionStatus::conversionError,
+       2},
+      {"fewer pairs than the step count",
+       {"_STEPCOUNT=3", "_2THETACOUNTS", "10.00 1", "10.02 2"},
        ConversionStatus::unexpectedEnd,
        -1},
   };
@@ -264,15 +288,212 @@ TEST_F(UxdFixture, EveryFailureHasItsStatusAndLine) {
 TEST_F(UxdFixture, NothingIsStoredPastTheMaximum) {
   p.maxPoints = 16;
   p.intensities[16] = -5.0F;
-  EXPECT_EQ(read(CrLf({"_STEPCOUNT=17", "_COUNTS"})), ConversionStatus::tooManyPoints);
+  EXPECT_EQ(read(CrLf({"_STEPSIZE=0.02", "_STEPCOUNT=17", "_COUNTS"})),
+            ConversionStatus::tooManyPoints);
 
   p.intensities[16] = -5.0F;
   const std::string full = "       1       2       3       4       5       6       7       8";
   // Sixteen values and a trailing blank line fit: the correction brings the count back.
-  EXPECT_EQ(read(CrLf({"_COUNTS", full, full, ""})), ConversionStatus::success);
+  EXPECT_EQ(read(CrLf({"_STEPSIZE=0.02", "_COUNTS", full, full, ""})), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 16);
-  EXPECT_EQ(read(CrLf({"_COUNTS", full, full, "       9"})), ConversionStatus::tooManyPoints);
+  EXPECT_EQ(read(CrLf({"_STEPSIZE=0.02", "_COUNTS", full, full, "       9"})),
+            ConversionStatus::tooManyPoints);
   EXPECT_EQ(p.intensities[16], -5.0F);
+
+  // Separated counts and pairs stop at the maximum too.
+  const std::string tens = "\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10";
+  EXPECT_EQ(read(CrLf({"_STEPSIZE=0.02", "_COUNTS", tens, tens})), ConversionStatus::tooManyPoints);
+  std::vector<std::string> pairs{"_2THETACOUNTS"};
+  for (int i = 0; i < 17; ++i) pairs.push_back(std::to_string(10 + i) + "\t" + std::to_string(i));
+  EXPECT_EQ(read(CrLf(pairs)), ConversionStatus::tooManyPoints);
+  EXPECT_EQ(p.intensities[16], -5.0F);
+}
+
+// Other programs write the counts of "_COUNTS" in columns of other widths, or separated by
+// tabs; the first line after "_COUNTS" shows it, and the whole block is then read as numbers.
+TEST_F(UxdFixture, ReadsCountsSeparatedByBlanksOrTabs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<float> counts;
+  };
+  const std::string ten = "      2782      2696      2836      2911      3010      2999      3104";
+  const std::vector<Case> cases{
+      {"ten columns, counted to the end of the file",
+       {"_COUNTS", ten, "      3177      3205", ""},
+       {2782, 2696, 2836, 2911, 3010, 2999, 3104, 3177, 3205}},
+      {"ten columns, as many as the step count; the rest is not read",
+       {"_STEPCOUNT=    8", "_COUNTS", ten, "      3177      3205", "not read"},
+       {2782, 2696, 2836, 2911, 3010, 2999, 3104, 3177}},
+      {"tabs", {"_COUNTS", "12\t13\t14", "15"}, {12, 13, 14, 15}},
+      {"one blank between small counts",
+       {"_COUNTS", "1 2 3 4 5 6 7 8 9 10"},
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      // Decided per file: a file whose first line stands in the columns is read by them.
+      {"a later line of the columns' layout keeps its rules",
+       {"_STEPCOUNT=   16", "_COUNTS",
+        "       1       2       3       4       5       6       7       8",
+        "     1 2       2       3       4       5       6       7       8"},
+       {1, 2, 3, 4, 5, 6, 7, 8, 12, 2, 3, 4, 5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines{"_START=10.0", "_STEPSIZE=0.02"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
+    ASSERT_EQ(p.pointCount, static_cast<std::int32_t>(c.counts.size()));
+    EXPECT_EQ(
+        std::vector<float>(p.intensities.begin(),
+                           p.intensities.begin() + static_cast<std::ptrdiff_t>(c.counts.size())),
+        c.counts);
+    EXPECT_FLOAT_EQ(p.twoThetaEnd, 10.0F + 0.02F * static_cast<float>(c.counts.size() - 1));
+  }
+}
+
+// "_2THETACOUNTS" and "_2THETACPS" blocks: a 2-theta and its intensity on each line. The
+// points give the start, the end and the step; rates per second become counts per step.
+TEST_F(UxdFixture, ReadsTwoThetaAndIntensityPairs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    float start, end, step;
+    std::vector<float> counts;
+  };
+  const std::vector<Case> cases{
+      {"counts, tab or blank separated",
+       {"_START=99.0", "_STEPSIZE=0.5", "_2THETACOUNTS", "5.0000\t2552", "5.0200 2575",
+        "  5.0400   3106", ""},
+       5.0F,
+       5.04F,
+       0.02F,
+       {2552, 2575, 3106}},
+      {"no header step needed",
+       {"_2THETACOUNTS", "5.0\t10", "5.5\t11"},
+       5.0F,
+       5.5F,
+       0.5F,
+       {10, 11}},
+      {"counts per second times the step time",
+       {"_STEPTIME=0.500000", "_2THETACPS", "10.00\t240.0", "10.02\t260.5"},
+       10.0F,
+       10.02F,
+       0.02F,
+       {120.0F, 130.25F}},
+      {"a step time longer than its five columns",
+       {"_STEPTIME=0.00250", "_2THETACPS", "10.00\t4000", "10.02\t8000"},
+       10.0F,
+       10.02F,
+       0.02F,
+       {10.0F, 20.0F}},
+      {"the step count ends the pairs",
+       {"_STEPCOUNT=    2", "_2THETACOUNTS", "10.00 1", "10.02 2", "10.04 3"},
+       10.0F,
+       10.02F,
+       0.02F,
+       {1, 2}},
+      {"one pair takes the header's step",
+       {"_STEPSIZE=0.05", "_2THETACOUNTS", "20.0 7"},
+       20.0F,
+       20.0F,
+       0.05F,
+       {7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.session->readingNotes.clear();
+    ASSERT_EQ(read(CrLf(c.lines)), ConversionStatus::success);
+    ASSERT_EQ(p.pointCount, static_cast<std::int32_t>(c.counts.size()));
+    EXPECT_EQ(p.twoThetaStart, c.start);
+    EXPECT_EQ(p.twoThetaEnd, c.end);
+    EXPECT_EQ(p.twoThetaStep, c.step);
+    for (std::size_t i = 0; i < c.counts.size(); ++i)
+      EXPECT_FLOAT_EQ(p.intensities[i], c.counts[i]);
+    EXPECT_TRUE(t.session->readingNotes.empty());
+  }
+}
+
+TEST_F(UxdFixture, RatesWithoutAStepTimeAreKeptAndSaidSo) {
+  ASSERT_EQ(read(CrLf({"_2THETACPS", "10.00\t240.5", "10.02\t260"})), ConversionStatus::success);
+  EXPECT_EQ(p.intensities[0], 240.5F);
+  EXPECT_EQ(t.session->readingNotes,
+            std::vector<std::string>{"no step time: counts per second kept"});
+}
+
+// Of several ranges the first is read, and a note says so; whatever follows it is not data.
+TEST_F(UxdFixture, OfSeveralRangesTheFirstIsRead) {
+  const std::vector<std::string> second{"; (Data for Range number 2)", "_STEPSIZE=0.050000",
+                                        "_START=40.000000", "_COUNTS", "      40      50"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> first;
+  };
+  const std::vector<Case> cases{
+      {"counted", {"_STEPCOUNT=    3", "_COUNTS", "     10.     20.     30."}},
+      {"counting", {"_COUNTS", "      10      20      30"}},
+      {"separated", {"_COUNTS", "10\t20\t30"}},
+      {"separated and counted", {"_STEPCOUNT=3", "_COUNTS", "10\t20\t30"}},
+      {"pairs", {"_2THETACOUNTS", "10.00 10", "10.02 20", "10.04 30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines{"_START=10.0", "_STEPSIZE=0.02"};
+    lines.insert(lines.end(), c.first.begin(), c.first.end());
+    t.session->readingNotes.clear();
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
+    EXPECT_TRUE(t.session->readingNotes.empty()) << "a single range";
+    lines.insert(lines.end(), second.begin(), second.end());
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
+    ASSERT_EQ(p.pointCount, 3);
+    EXPECT_EQ(p.intensities[2], 30.0F);
+    EXPECT_FLOAT_EQ(p.twoThetaEnd, 10.04F);
+    EXPECT_EQ(t.session->readingNotes,
+              std::vector<std::string>{"several ranges: the first is read"});
+  }
+}
+
+TEST_F(UxdFixture, AStepCountWiderThanItsColumnsIsReadWhole) {
+  // Five columns would read no count at all here, and the file in counting mode: ten points.
+  ASSERT_EQ(read(CrLf({"_STEPSIZE=0.02", "_STEPCOUNT=      9", "_COUNTS",
+                       "     10.     20.     30.     40.     50.     60.     70.     80.",
+                       "     90.    100."})),
+            ConversionStatus::success);
+  EXPECT_EQ(p.pointCount, 9);
+  // Five columns would read 10000.
+  p.maxPoints = 99999;
+  EXPECT_EQ(read(CrLf({"_STEPSIZE=0.02", "_STEPCOUNT=100000", "_COUNTS"})),
+            ConversionStatus::tooManyPoints);
+}
+
+// A file of lines without a block of counts, or counts that no step places, is no UXD scan.
+TEST_F(UxdFixture, FilesWithoutAScanAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"no block of counts",
+       {"_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT=2"},
+       "no _COUNTS block"},
+      {"a block of another layout",
+       {"_STEPSIZE=0.02", "_CPS", "      10      20"},
+       "no _COUNTS block"},
+      {"another format",
+       {"BANK 1 100 10 CONST 1000.0 2.0 0 0 STD", "  100  200"},
+       "no _COUNTS block"},
+      {"no step size", {"_START=10.000", "_COUNTS", "      10      20"}, "no step size"},
+      {"a zero step", {"_STEPSIZE=0.0", "_COUNTS", "      10      20"}, "no step size"},
+      {"a single pair and no step", {"_2THETACOUNTS", "10.0 5"}, "no step size"},
+      {"no pairs",
+       {"_STEPSIZE=0.02", "_2THETACOUNTS", "", "_END"},
+       "no points in the block of counts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.session->refusal.clear();
+    EXPECT_EQ(read(CrLf(c.lines)), ConversionStatus::notThisFormat);
+    EXPECT_EQ(t.session->refusal, c.reason);
+  }
 }
 
 TEST_F(UxdFixture, RoundTripKeepsThePattern) {
