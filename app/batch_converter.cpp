@@ -16,6 +16,7 @@
 #include "formats/format_registry.h"
 #include "core/session.h"
 #include "formats/format_registry.h"
+#include "ui/conversion_notes.h"
 #include "ui/main_dialog.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
@@ -60,7 +61,8 @@ Answers to the questions a conversion asks, each the text a user would type into
   --write-sigma         write a sigma(I) column into an x-y output file
   --renormalise         convert variable-slit intensities to fixed-slit ones for GSAS output
 
-For each file the dataset parameters are printed, then the outcome.
+For each file the dataset parameters are printed, then the outcome, then a "note:" line for
+whatever the reading had to assume and whatever the output format cannot hold.
 Exit status: 0 when every file converted, 1 when a conversion failed (the others still run),
 2 for a usage error.)";
 
@@ -384,6 +386,8 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   auto session = std::make_unique<Session>(questions, clock);
   ScriptedFileChooser chooser;
   MainDialog mainDialog(toolkit, *session, chooser);
+  LossCollector losses;
+  mainDialog.setObserver(&losses);
   AnswerQuestions(toolkit, options);
   toolkit.setPlayer(main_dialog::kTemplate, [&](MemoryUser& user) {
     const PowderPattern& pattern = session->pattern;
@@ -398,7 +402,13 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
     user.press(main_dialog::kConvert);
   });
   mainDialog.run([&](std::string_view line) { console.err(line); });
-  return Report(toolkit, job, options, console);
+  const bool converted = Report(toolkit, job, options, console);
+  if (!options.quiet) {
+    for (const std::string& note : ConversionNotes(*session, losses.losses())) {
+      console.out("  note: " + note);
+    }
+  }
+  return converted;
 }
 
 }  // namespace
