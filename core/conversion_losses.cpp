@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -55,11 +56,14 @@ std::optional<Written> AsWritten(float value, const WrittenNumber& number) {
       break;
   }
   // The field holds the scaled single-precision value, rounded to its decimals.
-  const auto scaled = static_cast<float>(static_cast<double>(value) * number.scale);
+  const double product = static_cast<double>(value) * number.scale;
+  if (!(std::fabs(product) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    return std::nullopt;
+  }
+  const auto scaled = static_cast<float>(product);
   char text[64];
-  const auto written = std::to_chars(std::begin(text), std::end(text),
-                                     static_cast<double>(scaled), std::chars_format::fixed,
-                                     number.decimals);
+  const auto written = std::to_chars(std::begin(text), std::end(text), static_cast<double>(scaled),
+                                     std::chars_format::fixed, number.decimals);
   if (written.ec != std::errc()) return std::nullopt;
   float read = 0;
   double digits = 0;
@@ -135,8 +139,7 @@ class LossList {
         std::count_if(values.begin(), values.end(), [&](float v) { return Changes(v, field); });
     if (changed == 0) return;
     add(ConversionLoss::Kind::intensities,
-        Whole(changed) + (changed == 1 ? " intensity is " : " intensities are ") +
-            Precision(field),
+        Whole(changed) + (changed == 1 ? " intensity is " : " intensities are ") + Precision(field),
         "writes each as " + std::string(field.layout));
   }
 
@@ -168,10 +171,6 @@ class LossList {
   void title() {
     const std::string_view title = pattern_.title.trimmed();
     if (title.empty()) return;
-    if (capacity_.titleWidth <= 0 && !capacity_.titleEndsAtThreeBlanks) {
-      add(ConversionLoss::Kind::title, "the title is not written", "has no field for it");
-      return;
-    }
     if (capacity_.titleEndsAtThreeBlanks) {
       // A title that starts with three blanks is written whole.
       const std::size_t run = title.find(kThreeBlanks);
@@ -183,8 +182,8 @@ class LossList {
     }
     const auto width = static_cast<std::size_t>(capacity_.titleWidth);
     if (capacity_.titleWidth > 0 && title.size() > width) {
-      add(ConversionLoss::Kind::title, "the title is cut to " + Whole(capacity_.titleWidth) +
-                                           " characters",
+      add(ConversionLoss::Kind::title,
+          "the title is cut to " + Whole(capacity_.titleWidth) + " characters",
           "writes it as A" + Whole(capacity_.titleWidth));
     }
   }

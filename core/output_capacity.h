@@ -33,13 +33,13 @@ struct OutputCapacity {
   bool twoThetaEachPoint = false;
   WrittenNumber intensities{};
   bool sigmas = false;
-  std::int32_t titleWidth = 0;           // characters of the title the file has room for
-  bool titleEndsAtThreeBlanks = false;   // the title is written up to its first run of three blanks
-  bool wavelengths = false;              // alpha1 and alpha2
+  std::int32_t titleWidth = 0;          // characters of the title the file has room for
+  bool titleEndsAtThreeBlanks = false;  // the title is written up to its first run of three blanks
+  bool wavelengths = false;             // alpha1 and alpha2
   bool intensityRatio = false;
   bool countTime = false;
-  std::int32_t mostPoints = 0;           // 0: as many as a pattern holds
-  std::string_view pointCountField{};    // the field that sets mostPoints: "_STEPCOUNT, I5"
+  std::int32_t mostPoints = 0;         // 0: as many as a pattern holds
+  std::string_view pointCountField{};  // the field that sets mostPoints: "_STEPCOUNT, I5"
 };
 
 }  // namespace kavit

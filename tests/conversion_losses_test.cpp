@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/format_registry.h"
@@ -62,22 +63,45 @@ void RichScan(PowderPattern& p) {
   p.countTime = 2.0F;
 }
 
+// Changes made to a scan for one case; what is left out stays as it is.
+struct Edit {
+  std::optional<std::int32_t> points{};
+  std::optional<std::string> title{};
+  std::optional<float> step{};
+  std::optional<float> wavelength1{};
+  std::optional<float> countTime{};
+  std::vector<std::pair<std::size_t, float>> counts{};  // point, intensity
+  std::vector<std::pair<std::size_t, float>> sigmas{};  // point, sigma
+};
+
+void Apply(const Edit& edit, PowderPattern& p) {
+  if (edit.points) p.pointCount = *edit.points;
+  if (edit.title) p.title.assign(*edit.title);
+  if (edit.step) p.twoThetaStep = *edit.step;
+  if (edit.wavelength1) p.wavelength1 = *edit.wavelength1;
+  if (edit.countTime) p.countTime = *edit.countTime;
+  for (const auto& [k, count] : edit.counts) p.intensities[k] = count;
+  for (const auto& [k, sigma] : edit.sigmas) p.sigmas[k] = sigma;
+}
+
 TEST(ConversionLosses, EachOutputFormatNamesWhatItCannotHold) {
   struct Case {
     std::string_view format;
-    std::function<void(PowderPattern&)> scan;
+    void (*scan)(PowderPattern&);
+    Edit edit;
     std::vector<std::string> notes;
   };
   const std::vector<Case> cases{
       // A scan that every format holds whole loses nothing anywhere.
-      {"ascii-xy", PlainScan, {}},
-      {"gsas", PlainScan, {}},
-      {"stoe-raw", PlainScan, {}},
-      {"uxd", PlainScan, {}},
-      {"dbw", PlainScan, {}},
+      {"ascii-xy", PlainScan, {}, {}},
+      {"gsas", PlainScan, {}, {}},
+      {"stoe-raw", PlainScan, {}, {}},
+      {"uxd", PlainScan, {}, {}},
+      {"dbw", PlainScan, {}, {}},
       // The x-y file has a sigma column and a title line on request; it has no header.
       {"ascii-xy",
        RichScan,
+       {},
        {"1 intensity is rounded to 3 decimals: Ascii x-y writes each as F10.3",
         "the 2-theta positions are rounded to 3 decimals: Ascii x-y writes each as F7.3",
         "the wavelengths are not written: Ascii x-y has no field for them",
@@ -85,23 +109,27 @@ TEST(ConversionLosses, EachOutputFormatNamesWhatItCannotHold) {
       // Angles in centidegrees with five decimals keep four decimals of a degree.
       {"gsas",
        RichScan,
+       {},
        {"3 intensities are rounded to whole numbers: GSAS cw data writes each as F8.0",
         "the wavelengths are not written: GSAS cw data has no field for them",
         "the count time is not written: GSAS cw data has no field for it"}},
       // Binary reals keep every angle; the ratio has no field.
       {"stoe-raw",
        RichScan,
+       {},
        {"the sigmas are not written: Stoe raw has no column for them",
         "3 intensities are truncated to whole numbers: Stoe raw writes each as 32-bit integers",
         "the intensity ratio alpha2/alpha1 0.5 is not written: Stoe raw has no field for it"}},
       {"uxd",
        RichScan,
+       {},
        {"the sigmas are not written: Siemens uxd has no column for them",
         "3 intensities are rounded to whole numbers: Siemens uxd writes each as F8.0",
         "the 2-theta start 10.0625 is written as 10.062: Siemens uxd writes it as F7.3",
         "the title is cut at its first three blanks: Siemens uxd ends it there"}},
       {"dbw",
        RichScan,
+       {},
        {"the sigmas are not written: DBW has no column for them",
         "3 intensities are truncated to whole numbers: DBW writes each as I7 and I8",
         "the 2-theta start 10.0625 is written as 10.062: DBW writes it as F8.3",
@@ -110,60 +138,50 @@ TEST(ConversionLosses, EachOutputFormatNamesWhatItCannotHold) {
         "the wavelengths are not written: DBW has no field for them",
         "the count time is not written: DBW has no field for it"}},
       // Nothing is written in a format without a writer, so nothing is lost to it.
-      {"ard", RichScan, {}},
+      {"ard", RichScan, {}, {}},
       // The point counts at the edge of what a format can count.
-      {"uxd", [](PowderPattern& p) { PlainScan(p); p.pointCount = 99999; }, {}},
+      {"uxd", PlainScan, {.points = 99999}, {}},
       {"uxd",
-       [](PowderPattern& p) { PlainScan(p); p.pointCount = 100000; },
+       PlainScan,
+       {.points = 100000},
        {"the scan's 100000 points are too many: Siemens uxd holds at most 99999 (_STEPCOUNT, I5)"}},
-      {"stoe-raw", [](PowderPattern& p) { PlainScan(p); p.pointCount = 32767; }, {}},
+      {"stoe-raw", PlainScan, {.points = 32767}, {}},
       {"stoe-raw",
-       [](PowderPattern& p) { PlainScan(p); p.pointCount = 32768; },
+       PlainScan,
+       {.points = 32768},
        {"the scan's 32768 points are too many: Stoe raw holds at most 32767 (a 16-bit point "
         "count)"}},
       // A sigma below 0.001 is none; a NaN count is refused by the write, not noted.
-      {"dbw",
-       [](PowderPattern& p) {
-         PlainScan(p);
-         p.sigmas[1] = 0.0009F;
-         p.intensities[3] = std::nanf("");
-       },
-       {}},
+      {"dbw", PlainScan, {.counts = {{3, std::nanf("")}}, .sigmas = {{1, 0.0009F}}}, {}},
       // The sample name of a UXD file ends at three blanks, unless it starts with them; trailing
       // blanks are no loss. DBW keeps the first 50 characters whatever they are.
-      {"uxd", [](PowderPattern& p) { PlainScan(p); p.title.assign("   Quartz   standard"); }, {}},
-      {"uxd", [](PowderPattern& p) { PlainScan(p); p.title.assign("Quartz standard     "); }, {}},
-      {"dbw", [](PowderPattern& p) { PlainScan(p); p.title.assign(std::string(50, 'Q')); }, {}},
+      {"uxd", PlainScan, {.title = "   Quartz   standard"}, {}},
+      {"uxd", PlainScan, {.title = "Quartz standard     "}, {}},
+      {"dbw", PlainScan, {.title = std::string(50, 'Q')}, {}},
       {"dbw",
-       [](PowderPattern& p) { PlainScan(p); p.title.assign(std::string(51, 'Q')); },
+       PlainScan,
+       {.title = std::string(51, 'Q')},
        {"the title is cut to 50 characters: DBW writes it as A50"}},
-      // The ratio alone, without wavelengths, is nothing Stoe raw loses.
-      {"stoe-raw",
-       [](PowderPattern& p) {
-         PlainScan(p);
-         p.wavelength1 = 1.54056F;
-         p.countTime = 1.0F;
-       },
-       {}},
+      // Stoe raw keeps a wavelength without a ratio, and the count time.
+      {"stoe-raw", PlainScan, {.wavelength1 = 1.54056F, .countTime = 1.0F}, {}},
       // Fractions that F10.3 holds exactly are kept; one digit more is not.
-      {"ascii-xy", [](PowderPattern& p) { PlainScan(p); p.intensities[0] = 12.125F; }, {}},
+      {"ascii-xy", PlainScan, {.counts = {{0, 12.125F}}}, {}},
       {"ascii-xy",
-       [](PowderPattern& p) {
-         PlainScan(p);
-         p.intensities[0] = 12.1875F;
-         p.intensities[1] = 0.0625F;
-       },
+       PlainScan,
+       {.counts = {{0, 12.1875F}, {1, 0.0625F}}},
        {"2 intensities are rounded to 3 decimals: Ascii x-y writes each as F10.3"}},
       // GSAS keeps a step of 0.0001 degree, not one of a hundredth of that.
-      {"gsas", [](PowderPattern& p) { PlainScan(p); p.twoThetaStep = 0.0001F; }, {}},
+      {"gsas", PlainScan, {.step = 0.0001F}, {}},
       {"gsas",
-       [](PowderPattern& p) { PlainScan(p); p.twoThetaStep = 0.00000125F; },
+       PlainScan,
+       {.step = 0.00000125F},
        {"the 2-theta step 1.25e-06 is written as 1.2e-06: GSAS cw data writes it as F10.5 "
         "centidegrees"}},
   };
   for (const Case& c : cases) {
     auto pattern = std::make_unique<PowderPattern>();
     c.scan(*pattern);
+    Apply(c.edit, *pattern);
     SCOPED_TRACE(std::string(c.format) + " " + std::string(pattern->title.trimmed()));
     EXPECT_EQ(Texts(ConversionLosses(*pattern, Format(c.format))), c.notes);
   }
@@ -249,13 +267,13 @@ TEST(ConversionLosses, TheNotesOnNumbersAgreeWithWhatTheFormatsReaderGetsBack) {
                  kept->intensities[static_cast<std::size_t>(k)];
     }
     EXPECT_EQ(changed, CountIn(losses, Kind::intensities));
-    const bool sigmasLost =
-        std::any_of(losses.begin(), losses.end(), [](const auto& l) { return l.kind == Kind::sigmas; });
+    const bool sigmasLost = std::any_of(losses.begin(), losses.end(),
+                                        [](const auto& l) { return l.kind == Kind::sigmas; });
     EXPECT_EQ(read.sigmas[0], sigmasLost ? 0.0F : kept->sigmas[0]);
     if (id == "ascii-xy") {
       // Only the positions are written, each rounded: the first is the start as written.
-      const bool positionsLost = std::any_of(losses.begin(), losses.end(),
-                                             [](const auto& l) { return l.kind == Kind::twoTheta; });
+      const bool positionsLost = std::any_of(
+          losses.begin(), losses.end(), [](const auto& l) { return l.kind == Kind::twoTheta; });
       EXPECT_EQ(read.twoThetaStart != kept->twoThetaStart, positionsLost);
     } else {
       EXPECT_EQ(read.twoThetaStart, WrittenAngle(losses, "start", kept->twoThetaStart));

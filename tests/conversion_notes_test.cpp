@@ -42,8 +42,8 @@ struct Printed {
 // kavit-convert as installed, run in the folder, its standard output in lines; its errors go to
 // a file of their own.
 Printed Convert(const std::string& args, const TempDir& dir) {
-  const std::string command = "cd '" + dir.path().string() + "' && " + KAVIT_CONVERT_PATH + " " +
-                              args + " 2> stderr";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && " + KAVIT_CONVERT_PATH + " " + args + " 2> stderr";
   Printed run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -76,8 +76,9 @@ std::string XyScan(int n) {
   std::string text = "Long scan\r\n";
   char number[32];
   for (int k = 0; k < n; ++k) {
-    const auto end = std::to_chars(number, number + sizeof number, 5.0 + 0.01 * k,
-                                   std::chars_format::fixed, 2).ptr;
+    const auto end =
+        std::to_chars(number, number + sizeof number, 5.0 + 0.01 * k, std::chars_format::fixed, 2)
+            .ptr;
     text += std::string(number, end) + ", " + std::to_string(100 + k % 7) + "\r\n";
   }
   return text;

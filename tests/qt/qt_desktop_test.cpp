@@ -2,8 +2,6 @@
 // files dropped on the window, long file names, outputs left behind by failed conversions, and
 // the keys and lists of the window. Driven through the real widgets and Qt's file chooser.
 
-#include "ui/qt/desktop_companion.h"
-
 #include <gtest/gtest.h>
 
 #include <QAreaSeries>
@@ -27,6 +25,7 @@
 #include "tests/test_support.h"
 #include "ui/main_dialog.h"
 #include "ui/option_dialogs.h"
+#include "ui/qt/desktop_companion.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/scan_plot.h"
@@ -82,9 +81,8 @@ struct QtDesktop : ::testing::Test {
   // or replacing it.
   void choose(QWidget& window, int selectButton, const std::string& path) {
     if (selectButton == kOutputSelect) {
-      AnswerWindow<QMessageBox>([](QMessageBox& question) {
-        question.button(QMessageBox::Yes)->click();
-      });
+      AnswerWindow<QMessageBox>(
+          [](QMessageBox& question) { question.button(QMessageBox::Yes)->click(); });
     }
     chooser.chooseNext(path);
     Click(window, selectButton);
@@ -136,7 +134,8 @@ TEST_F(QtDesktop, TheScanAndWhatItsConversionLosesShowBesideTheParametersUntilTh
 bool Drop(QWidget& window, int controlId, const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
-  for (const std::string& path : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+  for (const std::string& path : paths)
+    urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
   data.setUrls(urls);
   const QPoint at = ControlWidget(&window, controlId)->geometry().center();
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -253,8 +252,9 @@ TEST(QtDesktopKeys, EnterOnAFormatListPressesNoButton) {
   ASSERT_TRUE(toolkit.initDialog(kTemplate, dialog));
   std::vector<int> pressed;
   for (const int button : {kInputSelect, kOutputSelect, kConvert, kReset, kExit}) {
-    toolkit.setHandler(dialog, button, [&pressed](Dialog&, int id, int) { pressed.push_back(id); },
-                       ValueKind::standard());
+    toolkit.setHandler(
+        dialog, button, [&pressed](Dialog&, int id, int) { pressed.push_back(id); },
+        ValueKind::standard());
   }
   toolkit.setLogical(dialog, kConvert, true, ValueKind::enabled());
   const auto enterOn = [&](int controlId) {

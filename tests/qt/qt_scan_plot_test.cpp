@@ -1,7 +1,5 @@
 // The plot of the scan as read: what it draws of long and short scans, and how it zooms.
 
-#include "ui/qt/scan_plot.h"
-
 #include <gtest/gtest.h>
 
 #include <QAreaSeries>
@@ -14,6 +12,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include "ui/qt/scan_plot.h"
 
 namespace kavit {
 namespace {
@@ -32,12 +32,10 @@ TEST(DrawnPoints, AFewPointsAreAllDrawnManyOnlyByTheirExtremesPerColumn) {
     std::size_t most;  // indices drawn at most
   };
   const std::vector<Case> cases{
-      {0, 9, 5, ColumnKeep::both, 10},        // two per column fit: every point
-      {0, 9, 5, ColumnKeep::highest, 7},      // one per column do not
-      {0, 999, 10, ColumnKeep::both, 22},
-      {0, 999, 10, ColumnKeep::highest, 12},
-      {0, 999, 10, ColumnKeep::lowest, 12},
-      {500, 899, 37, ColumnKeep::both, 76},
+      {0, 9, 5, ColumnKeep::both, 10},    // two per column fit: every point
+      {0, 9, 5, ColumnKeep::highest, 7},  // one per column do not
+      {0, 999, 10, ColumnKeep::both, 22},   {0, 999, 10, ColumnKeep::highest, 12},
+      {0, 999, 10, ColumnKeep::lowest, 12}, {500, 899, 37, ColumnKeep::both, 76},
       {537, 537, 3, ColumnKeep::both, 1},
   };
   for (const Case& c : cases) {

@@ -171,7 +171,8 @@ bool DesktopCompanion::eventFilter(QObject* watched, QEvent* event) {
           auto* select = qobject_cast<QAbstractButton*>(ControlWidget(window.data(), button));
           if (select == nullptr || !select->isEnabled()) return;
           const QByteArray bytes = QFile::encodeName(path);
-          chooser_.chooseNext(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+          chooser_.chooseNext(
+              std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
           select->click();
         });
         return true;

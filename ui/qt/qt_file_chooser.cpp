@@ -124,8 +124,8 @@ std::optional<std::string> QtFileChooser::choose(const FileDialogRequest& reques
   if (request.createPrompt) {
     // Taken again while still empty, the file created for the last choice stays the program's.
     const QFileInfo file(*chosen);
-    const bool stillOwn = newOutput_ && FromBytes(*newOutput_) == *chosen && file.exists() &&
-                          file.size() == 0;
+    const bool stillOwn =
+        newOutput_ && FromBytes(*newOutput_) == *chosen && file.exists() && file.size() == 0;
     if (!stillOwn) newOutput_ = file.exists() ? std::nullopt : std::optional(ToBytes(*chosen));
   }
   return ToBytes(*chosen);

@@ -12,8 +12,8 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QPointF>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr float kLeastSigma = 0.001F;  // a smaller sigma means that none is known
 constexpr double kWheelNotch = 120.0;
-constexpr double kZoomPerNotch = 0.8;   // the share of the range left in view per notch
+constexpr double kZoomPerNotch = 0.8;  // the share of the range left in view per notch
 constexpr int kFewestColumns = 16;
 constexpr int kColumnsUnlaidOut = 800;  // before the chart has laid out its plot area
 constexpr double kMargin = 0.05;        // of the intensity range, above the highest value
@@ -67,7 +67,8 @@ std::vector<std::size_t> DrawnPoints(std::span<const double> values, std::size_t
   for (std::size_t column = 0; column < columns; ++column) {
     // Column c takes the points whose offset k satisfies k * columns / count == c.
     const std::size_t from = first + (column * count + columns - 1) / columns;
-    const std::size_t to = std::min(last + 1, first + ((column + 1) * count + columns - 1) / columns);
+    const std::size_t to =
+        std::min(last + 1, first + ((column + 1) * count + columns - 1) / columns);
     if (from >= to) continue;
     std::size_t lowest = from;
     std::size_t highest = from;
@@ -166,8 +167,8 @@ void ScanPlot::setScan(const PowderPattern& pattern) {
     chart()->removeSeries(intensities_);
     chart()->addSeries(band_);
     chart()->addSeries(intensities_);
-    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(band_),
-                                    static_cast<QAbstractSeries*>(intensities_)}) {
+    for (QAbstractSeries* series :
+         {static_cast<QAbstractSeries*>(band_), static_cast<QAbstractSeries*>(intensities_)}) {
       series->attachAxis(twoThetaAxis_);
       series->attachAxis(intensityAxis_);
     }
@@ -249,10 +250,10 @@ void ScanPlot::redraw() {
   intensities_->replace(PointsAt(DrawnPoints(intensity_, first, last, across, ColumnKeep::both),
                                  twoTheta_, intensity_));
   if (band_ != nullptr) {
-    upperLine_->replace(PointsAt(DrawnPoints(upper_, first, last, across, ColumnKeep::highest),
-                                 twoTheta_, upper_));
-    lowerLine_->replace(PointsAt(DrawnPoints(lower_, first, last, across, ColumnKeep::lowest),
-                                 twoTheta_, lower_));
+    upperLine_->replace(
+        PointsAt(DrawnPoints(upper_, first, last, across, ColumnKeep::highest), twoTheta_, upper_));
+    lowerLine_->replace(
+        PointsAt(DrawnPoints(lower_, first, last, across, ColumnKeep::lowest), twoTheta_, lower_));
   }
 }
 
@@ -299,7 +300,8 @@ ScanWindow::ScanWindow(QWidget* parent)
 }
 
 void ScanWindow::showScan(const PowderPattern& pattern, std::span<const std::string> notes) {
-  const QString file = QFileInfo(FromBytes(DropTrailingBlanks(pattern.inputPath.view()))).fileName();
+  const QString file =
+      QFileInfo(FromBytes(DropTrailingBlanks(pattern.inputPath.view()))).fileName();
   setWindowTitle(file.isEmpty() ? QStringLiteral("Scan as read")
                                 : QStringLiteral("Scan as read: %1").arg(file));
   plot_->setScan(pattern);
