@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -89,10 +90,22 @@ struct QtDesktop : ::testing::Test {
   }
 };
 
+// Every window that a modal dialog keeps from the mouse and the keys while it runs.
+struct BlockedWindows final : QObject {
+  BlockedWindows() { qApp->installEventFilter(this); }
+  ~BlockedWindows() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) blocked.push_back(watched);
+    return false;
+  }
+  std::vector<QObject*> blocked;
+};
+
 TEST_F(QtDesktop, TheScanAndWhatItsConversionLosesShowBesideTheParametersUntilTheyClose) {
   const std::string input = file("scan.gsa", kGsasWithEsds);
   std::vector<std::string> notes;
   bool gone = false;
+  BlockedWindows blocking;
   run([&](QWidget& window) {
     choose(window, kInputSelect, input);
     choose(window, kOutputSelect, dir.file("scan.dbw"));
@@ -101,8 +114,11 @@ TEST_F(QtDesktop, TheScanAndWhatItsConversionLosesShowBesideTheParametersUntilTh
       ScanWindow* scan = companion.scanWindow();
       ASSERT_NE(scan, nullptr);
       EXPECT_TRUE(scan->isVisible());
-      // A window of the modal dialog's own, so that the mouse reaches it.
+      // A window of the modal dialog's own, so that the mouse reaches it: zooming works.
       EXPECT_EQ(scan->parentWidget(), &parameters);
+      EXPECT_TRUE(scan->isWindow());
+      EXPECT_EQ(std::count(blocking.blocked.begin(), blocking.blocked.end(), scan), 0);
+      EXPECT_GT(std::count(blocking.blocked.begin(), blocking.blocked.end(), &window), 0);
       EXPECT_EQ(scan->windowTitle(), "Scan as read: scan.gsa");
       const QLineSeries& drawn = *scan->plot().intensitySeries();
       ASSERT_EQ(drawn.count(), 12);
