@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QVariant>
@@ -104,6 +105,9 @@ class TemplateDialog final : public QDialog {
 // rows its template's height allows and scrolls through the rest.
 class BelowListStyle final : public QProxyStyle {
  public:
+  // Drawn in the application's own style, whatever it was set to.
+  BelowListStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returned) const override {
     if (hint == QStyle::SH_ComboBox_Popup) return 0;
