@@ -17,6 +17,7 @@
 #include "core/session.h"
 #include "formats/format_registry.h"
 #include "ui/control_ids.h"
+#include "ui/conversion_notes.h"
 #include "ui/dialog_template.h"
 #include "ui/main_dialog.h"
 #include "ui/memory_toolkit.h"
@@ -63,7 +64,8 @@ Answers to the questions a conversion asks, each the text a user would type into
   --write-sigma         write a sigma(I) column into an x-y output file
   --renormalise         convert variable-slit intensities to fixed-slit ones for GSAS output
 
-For each file the dataset parameters are printed, then the outcome.
+For each file the dataset parameters are printed, then the outcome, then a "note:" line for
+whatever the reading had to assume and whatever the output format cannot hold.
 Exit status: 0 when every file converted, 1 when a conversion failed (the others still run),
 2 for a usage error.)";
 
@@ -408,6 +410,8 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   auto session = std::make_unique<Session>(questions, clock);
   ScriptedFileChooser chooser;
   MainDialog mainDialog(toolkit, *session, chooser);
+  LossCollector losses;
+  mainDialog.setObserver(&losses);
   AnswerQuestions(toolkit, options);
   Outcome outcome;
   ReadResults(toolkit, session->pattern, job, console, outcome);
@@ -427,6 +431,9 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   if (!options.quiet) {
     console.out(job.input + " -> " + job.output);
     for (const std::string& line : outcome.lines) console.out(line);
+    for (const std::string& note : ConversionNotes(*session, losses.losses())) {
+      console.out("  note: " + note);
+    }
   }
   return outcome.converted;
 }

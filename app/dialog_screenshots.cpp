@@ -1,6 +1,7 @@
 #include "app/dialog_screenshots.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QFile>
@@ -14,31 +15,38 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/conversion_losses.h"
 #include "core/session.h"
+#include "formats/format_registry.h"
+#include "ui/conversion_notes.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 #include "ui/option_dialogs.h"
 #include "ui/qt/modal_answer.h"
 #include "ui/qt/qt_toolkit.h"
+#include "ui/qt/scan_plot.h"
 #include "ui/result_dialogs.h"
 
 namespace kavit {
 
 namespace {
 
-// A quartz scan as a diffractometer of the time would have written it.
-void FillTypicalScan(PowderPattern& pattern) {
-  pattern.title.assign("Quartz SRM 1878a, Cu K-alpha, 40 kV 30 mA");
-  pattern.twoThetaStart = 10.0F;
-  pattern.twoThetaEnd = 70.0F;
-  pattern.twoThetaStep = 0.02F;
-  pattern.pointCount = 3001;
-  pattern.countTime = 1.0F;
-  pattern.wavelength1 = 1.54056F;
-  pattern.wavelength2 = 1.54439F;
-  pattern.intensityRatio = 0.5F;
-  pattern.inputPath.assign("/home/lab/scans/quartz.uxd");
-  pattern.outputPath.assign("/home/lab/refine/quartz.gsa");
+constexpr std::string_view kSample = KAVIT_SAMPLES_DIR "/quartz.uxd";
+constexpr std::string_view kSampleOutput = "quartz.gsa";
+constexpr std::string_view kPlotFile = "scan_plot.png";
+
+// The bundled quartz scan, read through the program's own reader, so that the pictures show the
+// numbers a user sees when trying the sample; the output named as in the main window's picture.
+bool ReadSample(Session& session) {
+  PowderPattern& pattern = session.pattern;
+  pattern.maxPoints = PowderPattern::kCapacity;
+  pattern.inputPath.assign(kSample);
+  pattern.outputPath.assign(kSampleOutput);
+  if (!session.inputChannel.openForReading(kSample)) return false;
+  const FormatIndex uxd = ExtensionToFormat(ExtensionOf(FileNamePart(kSample)), InputFormatCount());
+  const ConversionStatus status = ReadFormat(uxd, session);
+  session.inputChannel.close();
+  return status == ConversionStatus::success;
 }
 
 // The client area under a caption bar, as a window manager would frame it.
@@ -64,6 +72,21 @@ void Click(QWidget& dialog, int controlId) {
     button->click();
 }
 
+// The scan window as it opens beside the dataset parameters when the sample is converted to the
+// format of the main window's picture.
+bool SaveScanPicture(const Session& session, const std::string& path) {
+  const FormatIndex output =
+      ExtensionToFormat(ExtensionOf(FileNamePart(kSampleOutput)), OutputFormatCount());
+  const std::vector<ConversionLoss> losses = ConversionLosses(session.pattern, FormatAt(output));
+  ScanWindow window;
+  window.showScan(session.pattern, ConversionNotes(session, losses));
+  window.show();
+  QApplication::processEvents();
+  const bool saved = Framed(window).save(QFile::decodeName(path.c_str()), "PNG");
+  window.close();
+  return saved;
+}
+
 struct Shot {
   int templateId;
   std::string_view file;
@@ -80,7 +103,10 @@ bool SaveDialogScreenshots(const std::string& folder,
   const FixedClock clock(LocalDateTime{2003, 3, 5, 9, 7});
   auto session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern = session->pattern;
-  FillTypicalScan(pattern);
+  if (!ReadSample(*session)) {
+    writeLine("Not read: " + std::string(kSample));
+    return false;
+  }
   ScriptedFileChooser chooser;
   MainDialog mainDialog(toolkit, *session, chooser);
 
@@ -134,9 +160,12 @@ bool SaveDialogScreenshots(const std::string& folder,
     *turn = false;
     writeLine((*saved ? "Saved " : "Not saved: ") + path);
     allSaved = allSaved && *saved;
-    FillTypicalScan(pattern);  // the option dialogs change the scan they ask about
+    ReadSample(*session);  // the option dialogs change the scan they ask about
   }
-  return allSaved;
+  const std::string plotPath = folder + "/" + std::string(kPlotFile);
+  const bool plotSaved = SaveScanPicture(*session, plotPath);
+  writeLine((plotSaved ? "Saved " : "Not saved: ") + plotPath);
+  return allSaved && plotSaved;
 }
 
 }  // namespace kavit

@@ -14,6 +14,7 @@
 #include "ui/option_dialogs.h"
 #include "ui/main_dialog.h"
 #include "app/dialog_screenshots.h"
+#include "ui/qt/desktop_companion.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_icons.h"
 #include "ui/qt/qt_toolkit.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kavit"));
+  // The settings (the folder last used) are kept under this name.
+  QApplication::setOrganizationName(QStringLiteral("kavit"));
   QApplication::setApplicationVersion(QStringLiteral(KAVIT_VERSION));
   QApplication::setWindowIcon(kavit::ProgramIcon());
   // The program ends when its main dialog's run ends, not when a window closes.
@@ -74,5 +77,6 @@ int main(int argc, char** argv) {
   kavit::ToolkitQuestions questions(toolkit);
   auto session = std::make_unique<kavit::Session>(questions, clock);
   kavit::MainDialog mainDialog(toolkit, *session, chooser);
+  kavit::DesktopCompanion companion(toolkit, *session, chooser, mainDialog);
   return mainDialog.run(WriteError) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/conversion_status.h"
+#include "core/output_capacity.h"
 
 namespace kavit {
 
@@ -32,6 +33,7 @@ struct FormatInfo {
   bool offeredForOutput;               // listed in the output list
   ReadFunction read;                   // null: cannot be read
   WriteFunction write;                 // null: cannot be written ("not yet available")
+  OutputCapacity capacity{};           // what the writer keeps of a scan
 };
 
 // The three characters after the first full stop of a file name (with no full stop, its first

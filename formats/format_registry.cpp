@@ -21,21 +21,81 @@ namespace kavit {
 
 namespace {
 
+// What each writer keeps of a scan, read off its layouts.
+using Form = WrittenNumber::Form;
+
+// "(2X, F7.3, ',', F10.3[, ',', F10.3])" for each point; the title line (A60) and the sigma
+// column are the user's choice when the file is written, not limits of the format.
+constexpr OutputCapacity kAsciiXyKeeps{
+    .twoThetaStart = {Form::rounded, 3, 1.0, "F7.3"},
+    .twoThetaStep = {Form::rounded, 3, 1.0, "F7.3"},
+    .twoThetaEachPoint = true,
+    .intensities = {Form::rounded, 3, 1.0, "F10.3"},
+    .sigmas = true,
+    .titleWidth = 60,
+};
+
+// Start and step in centidegrees on the BANK line (2F10.5), intensity and esd pairs
+// "(5(F8.0, F8.2))", the title after three blanks (A60).
+constexpr OutputCapacity kGsasKeeps{
+    .twoThetaStart = {Form::rounded, 5, 100.0, "F10.5 centidegrees"},
+    .twoThetaStep = {Form::rounded, 5, 100.0, "F10.5 centidegrees"},
+    .intensities = {Form::rounded, 0, 1.0, "F8.0"},
+    .sigmas = true,
+    .titleWidth = 60,
+};
+
+// Binary reals for the angles, wavelengths and count time; counts as 32-bit integers; the
+// title in a field of 72; the point count read back is the 16-bit one.
+constexpr OutputCapacity kStoeRawKeeps{
+    .twoThetaStart = {Form::binary, 0, 1.0, "a 32-bit real"},
+    .twoThetaStep = {Form::binary, 0, 1.0, "a 32-bit real"},
+    .intensities = {Form::truncated, 0, 1.0, "32-bit integers"},
+    .titleWidth = 60,
+    .wavelengths = true,
+    .countTime = true,
+    .mostPoints = 32767,
+    .pointCountField = "a 16-bit point count",
+};
+
+// "_START=" F7.3, "_STEPSIZE=" F7.4, "_STEPCOUNT=" I5, counts "(8F8.0)"; the sample name up to
+// its first run of three blanks; "_WL1", "_WL2", "_WLRATIO" and "_STEPTIME".
+constexpr OutputCapacity kSiemensUxdKeeps{
+    .twoThetaStart = {Form::rounded, 3, 1.0, "F7.3"},
+    .twoThetaStep = {Form::rounded, 4, 1.0, "F7.4"},
+    .intensities = {Form::rounded, 0, 1.0, "F8.0"},
+    .titleWidth = 60,
+    .titleEndsAtThreeBlanks = true,
+    .wavelengths = true,
+    .intensityRatio = true,
+    .countTime = true,
+    .mostPoints = 99999,
+    .pointCountField = "_STEPCOUNT, I5",
+};
+
+// "(3F8.3, 2X, A50)" for start, step, end and title; whole counts "(I7, 7I8)", truncated.
+constexpr OutputCapacity kDbwKeeps{
+    .twoThetaStart = {Form::rounded, 3, 1.0, "F8.3"},
+    .twoThetaStep = {Form::rounded, 3, 1.0, "F8.3"},
+    .intensities = {Form::truncated, 0, 1.0, "I7 and I8"},
+    .titleWidth = 50,
+};
+
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
 constexpr std::array<FormatInfo, 12> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, ReadAsciiXy,
-     WriteAsciiXy},
+     WriteAsciiXy, kAsciiXyKeeps},
     {"GSAS cw data", "GSAS cw data", "GSAS cw data", "*.gsa", "GSA", "gsas", true, ReadGsas,
-     WriteGsas},
+     WriteGsas, kGsasKeeps},
     {"Stoe raw", "Stoe raw", "Stoe raw", "*.raw", "RAW", "stoe-raw", true, ReadStoeRaw,
-     WriteStoeRaw},
+     WriteStoeRaw, kStoeRawKeeps},
     {"Siemens uxd", "Siemans uxd", "Siemans uxd", "*.uxd", "UXD", "uxd", true, ReadSiemensUxd,
-     WriteSiemensUxd},
+     WriteSiemensUxd, kSiemensUxdKeeps},
     {"Scintag ard", "Scintag ard", "Scintag Files", "*.ard", "ARD", "ard", true, ReadScintagArd,
      nullptr},
-    {"DBW", "DBW", "DBW", "*.dbw", "DBW", "dbw", true, ReadDbw, WriteDbw},
+    {"DBW", "DBW", "DBW", "*.dbw", "DBW", "dbw", true, ReadDbw, WriteDbw, kDbwKeeps},
     {"MDI asc", "MDI asc", "MDI asc", "*.asc", "ASC", "mdi-asc", false, ReadMdiAsc, nullptr},
     {"MDI mdi", "MDI mdi", "MDI mdi", "*.mdi", "MDI", "mdi", false, ReadMdiMdi, nullptr},
     {"GSAS cif", "GSAS cif", "GSAS cif", "*.cif", "CIF", "gsas-cif", false, ReadGsasCif, nullptr},

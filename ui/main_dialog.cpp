@@ -169,10 +169,24 @@ void MainDialog::convert() { driver_.convert(); }
 
 FormatIndex MainDialog::inputListSelection() { return listSelection(kInputList); }
 FormatIndex MainDialog::outputListSelection() { return listSelection(kOutputList); }
-void MainDialog::showParameters() { ParametersDialogShow(toolkit_, session_.pattern); }
+void MainDialog::showParameters() {
+  if (observer_ != nullptr) {
+    const FormatIndex output = listSelection(kOutputList);
+    const bool written = output >= kFirstRealFormat && output <= OutputFormatCount();
+    const auto losses = written ? ConversionLosses(session_.pattern, FormatAt(output))
+                                : std::vector<ConversionLoss>();
+    observer_->scanRead(session_, losses);
+  }
+  ParametersDialogShow(toolkit_, session_.pattern);
+  if (observer_ != nullptr) observer_->parametersClosed();
+}
 void MainDialog::showFailure(std::string_view message) {
   FailureDialogShow(toolkit_, message);
+  if (observer_ != nullptr) observer_->conversionEnded(false);
 }
-void MainDialog::showSuccess() { SuccessDialogShow(toolkit_, session_.pattern); }
+void MainDialog::showSuccess() {
+  SuccessDialogShow(toolkit_, session_.pattern);
+  if (observer_ != nullptr) observer_->conversionEnded(true);
+}
 
 }  // namespace kavit

@@ -8,6 +8,7 @@
 #include "core/fixed_text.h"
 #include "formats/format_registry.h"
 #include "ui/control_ids.h"
+#include "ui/conversion_observer.h"
 #include "ui/dialog_toolkit.h"
 #include "ui/file_chooser.h"
 
@@ -34,6 +35,8 @@ class MainDialog final : private DriverDialogs {
   void release();
 
   Dialog& dialog() { return dialog_; }
+  // Follows each conversion from now on; nullptr for none. The observer must outlive the runs.
+  void setObserver(ConversionObserver* observer) { observer_ = observer; }
   std::string_view statusMessage() const { return driver_.statusMessage(); }
 
   // The handlers, as the buttons and lists run them.
@@ -69,6 +72,7 @@ class MainDialog final : private DriverDialogs {
   // Each chooser remembers the last name its file dialog returned.
   FixedText<512> inputNameBuffer_;
   FixedText<512> outputNameBuffer_;
+  ConversionObserver* observer_ = nullptr;
 };
 
 }  // namespace kavit

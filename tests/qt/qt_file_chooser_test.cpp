@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,7 +44,11 @@ TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
   EXPECT_EQ(filters, (QStringList{"All Files (*)", "Ascii .dat (*.dat)", "GSAS cw data (*.gsa)",
                                   "Stoe raw (*.raw)", "Siemans uxd (*.uxd)",
                                   "Scintag Files (*.ard)", "DBW (*.dbw)"}));
-  EXPECT_EQ(NameFilters(Request(InputFormatCount(), 0, true)).size(), InputFormatCount());
+  // The input dialog offers every readable pattern at once, each once, after the formats.
+  const QStringList input = NameFilters(Request(InputFormatCount(), 0, true));
+  EXPECT_EQ(input.size(), InputFormatCount() + 1);
+  EXPECT_EQ(input.last(),
+            "All supported formats (*.dat *.gsa *.raw *.uxd *.ard *.dbw *.asc *.mdi *.cif *.udf)");
 }
 
 struct QtFileChooserRuns : ::testing::Test {
@@ -101,13 +106,83 @@ TEST_F(QtFileChooserRuns, ANewOutputFileIsTakenOnlyAfterAskingAndIsNotCreatedHer
   EXPECT_EQ(chooser.choose(request), dir.file("out.dat"));
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));
 
-  // An existing file is taken without a question.
+  // An existing file is taken only after asking whether it is to be replaced; answering no
+  // returns to the dialog, and cancelling it gives no file.
   WriteFile(dir.file("old.gsa"), "x");
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
+      AnswerWindow<QMessageBox>([&](QMessageBox& question) {
+        EXPECT_EQ(question.text(), ReplacePromptText(path("old.gsa")));
+        if (!replace) {
+          AnswerWindow<QFileDialog>([](QFileDialog& again) { again.reject(); });
+        }
+        question.button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+      dialog.selectFile(path("old.gsa"));
+      Accept(dialog);
+    });
+    EXPECT_EQ(chooser.choose(request), replace ? std::optional(dir.file("old.gsa")) : std::nullopt);
+  }
+  EXPECT_EQ(test::ReadFile(dir.file("old.gsa")), "x");
+  EXPECT_EQ(chooser.newOutput(), std::nullopt);  // it existed: never the program's to remove
+}
+
+TEST_F(QtFileChooserRuns, TheDialogsOpenInTheFolderLastUsedFromOneRunToTheNext) {
+  std::filesystem::create_directories(dir.file("scans"));
+  WriteFile(dir.file("scans/a.uxd"), "x");
+  QSettings().remove(kLastFolderKey);
   AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
-    dialog.selectFile(path("old.gsa"));
+    dialog.selectFile(path("scans/a.uxd"));
     Accept(dialog);
   });
-  EXPECT_EQ(chooser.choose(request), dir.file("old.gsa"));
+  ASSERT_EQ(chooser.choose(Request(InputFormatCount(), 0, true)), dir.file("scans/a.uxd"));
+
+  // A chooser of a later run, asked without a name, opens where the last file was chosen.
+  for (const bool input : {true, false}) {
+    SCOPED_TRACE(input);
+    QtFileChooser later;
+    QString shown;
+    AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
+      shown = dialog.directory().absolutePath();
+      dialog.reject();
+    });
+    EXPECT_EQ(later.choose(Request(OutputFormatCount(), 0, input)), std::nullopt);
+    EXPECT_EQ(shown, path("scans"));
+  }
+}
+
+TEST_F(QtFileChooserRuns, AFileGivenBeforehandIsTakenWithoutTheDialogButWithItsQuestions) {
+  WriteFile(dir.file("old.uxd"), "x");
+  struct Case {
+    std::string file;
+    bool input;
+    std::optional<bool> answer;  // to the question asked, if one is
+    bool taken;
+  };
+  const std::vector<Case> cases{
+      {"old.uxd", true, std::nullopt, true},  // an input is read, not replaced
+      {"old.uxd", false, true, true},
+      {"old.uxd", false, false, false},
+      {"new.uxd", false, true, true},
+      {"new.uxd", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.input ? " in" : " out"));
+    bool asked = false;
+    if (c.answer) {
+      AnswerWindow<QMessageBox>([&](QMessageBox& question) {
+        asked = true;
+        question.button(*c.answer ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+    }
+    chooser.chooseNext(dir.file(c.file));
+    const auto chosen = chooser.choose(Request(OutputFormatCount(), 0, c.input));
+    EXPECT_EQ(chosen, c.taken ? std::optional(dir.file(c.file)) : std::nullopt);
+    EXPECT_EQ(asked, c.answer.has_value());
+  }
+  // Only a new file is the program's own.
+  EXPECT_EQ(chooser.newOutput(), dir.file("new.uxd"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "ui/qt/qt_file_chooser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace kavit {
 
@@ -20,14 +23,50 @@ QString Text(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+std::string ToBytes(const QString& path) {
+  const QByteArray bytes = QFile::encodeName(path);
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool Confirmed(QWidget* over, const FileDialogRequest& request, const QString& question) {
+  return QMessageBox::question(over, Text(request.title), question,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+// The question to ask before the path is taken; empty for none. The empty file this program
+// created for the output last chosen is its own: taking it again replaces nothing.
+QString QuestionFor(const FileDialogRequest& request, const QString& path,
+                    const std::optional<std::string>& created) {
+  if (!request.createPrompt) return {};
+  const QFileInfo file(path);
+  if (!file.exists()) return CreatePromptText(path);
+  if (created && FromBytes(*created) == path && file.size() == 0) return {};
+  return ReplacePromptText(path);
+}
+
+QString LastFolder() {
+  const QString folder = QSettings().value(kLastFolderKey).toString();
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberFolderOf(const QString& path) {
+  QSettings().setValue(kLastFolderKey, QFileInfo(path).absolutePath());
+}
+
 }  // namespace
 
 QStringList NameFilters(const FileDialogRequest& request) {
   QStringList filters;
+  QStringList supported;
   for (const FileFilter& filter : request.filters) {
     // On this desktop "*.*" would pass only names with a full stop.
     const QString pattern = filter.pattern == "*.*" ? QStringLiteral("*") : Text(filter.pattern);
     filters.append(QStringLiteral("%1 (%2)").arg(Text(filter.description), pattern));
+    if (filter.pattern != "*.*" && !supported.contains(pattern)) supported.append(pattern);
+  }
+  if (request.fileMustExist && !supported.isEmpty()) {
+    filters.append(QStringLiteral("All supported formats (%1)").arg(supported.join(' ')));
   }
   return filters;
 }
@@ -36,42 +75,60 @@ QString CreatePromptText(const QString& path) {
   return QStringLiteral("There is no file %1 yet.\nCreate it?").arg(QFileInfo(path).fileName());
 }
 
+QString ReplacePromptText(const QString& path) {
+  return QStringLiteral("%1 already exists.\nReplace it with the converted scan?")
+      .arg(QFileInfo(path).fileName());
+}
+
 std::optional<std::string> QtFileChooser::choose(const FileDialogRequest& request) {
   QWidget* over = QApplication::activeModalWidget();
-  QFileDialog dialog(over, Text(request.title));
-  const QStringList filters = NameFilters(request);
-  dialog.setNameFilters(filters);
-  if (!filters.isEmpty()) {
-    const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
-    dialog.selectNameFilter(filters[index - 1]);
-  }
-  dialog.setDefaultSuffix(Text(request.defaultExtension));
-  if (request.fileMustExist) {
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+  std::optional<QString> chosen;
+  if (next_) {
+    const QString path = FromBytes(*std::exchange(next_, std::nullopt));
+    const QString question = QuestionFor(request, path, newOutput_);
+    if (question.isEmpty() || Confirmed(over, request, question)) chosen = path;
   } else {
-    // A name that does not exist yet may be typed; an existing file is taken as it is.
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  }
-  if (!request.initialName.empty()) dialog.selectFile(FromBytes(request.initialName));
+    QFileDialog dialog(over, Text(request.title));
+    const QStringList filters = NameFilters(request);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) {
+      const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+      dialog.selectNameFilter(filters[index - 1]);
+    }
+    dialog.setDefaultSuffix(Text(request.defaultExtension));
+    if (request.fileMustExist) {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+      // A name that does not exist yet may be typed; the questions are asked below.
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    if (const QString folder = LastFolder(); !folder.isEmpty()) dialog.setDirectory(folder);
+    if (!request.initialName.empty()) dialog.selectFile(FromBytes(request.initialName));
 
-  for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const QString path = dialog.selectedFiles().constFirst();
-    if (request.createPrompt && !QFileInfo::exists(path)) {
-      const auto answer =
-          QMessageBox::question(over, Text(request.title), CreatePromptText(path),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-      if (answer != QMessageBox::Yes) {
+    while (!chosen) {
+      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
+      const QString path = dialog.selectedFiles().constFirst();
+      const QString question = QuestionFor(request, path, newOutput_);
+      if (question.isEmpty() || Confirmed(over, request, question)) {
+        chosen = path;
+      } else {
         dialog.selectFile(path);
-        continue;
       }
     }
-    const QByteArray bytes = QFile::encodeName(path);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   }
+  if (!chosen) return std::nullopt;
+  RememberFolderOf(*chosen);
+  if (request.createPrompt) {
+    // Taken again while still empty, the file created for the last choice stays the program's.
+    const QFileInfo file(*chosen);
+    const bool stillOwn =
+        newOutput_ && FromBytes(*newOutput_) == *chosen && file.exists() && file.size() == 0;
+    if (!stillOwn) newOutput_ = file.exists() ? std::nullopt : std::optional(ToBytes(*chosen));
+  }
+  return ToBytes(*chosen);
 }
 
 }  // namespace kavit

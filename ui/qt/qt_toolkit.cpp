@@ -12,10 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QString>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QVariant>
@@ -59,11 +62,77 @@ std::string ToBytes(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// The dialog widget: its close box and Escape close it with kCloseBoxResult.
+bool HasDefaultButton(const DialogTemplate& source) {
+  return std::any_of(source.controls.begin(), source.controls.end(), [](const ControlTemplate& c) {
+    return c.kind == ControlKind::defaultPushButton;
+  });
+}
+
+// The dialog widget: its close box and Escape close it with kCloseBoxResult. A template without
+// a default button has none: Enter in a list or a box presses nothing (Qt would otherwise make
+// the first button the default), while a focused button still takes Enter as a press.
 class TemplateDialog final : public QDialog {
  public:
-  TemplateDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+  TemplateDialog(QWidget* parent, Qt::WindowFlags flags, bool hasDefaultButton)
+      : QDialog(parent, flags), hasDefaultButton_(hasDefaultButton) {}
   void reject() override { done(kCloseBoxResult); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !hasDefaultButton_) {
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+
+ private:
+  bool hasDefaultButton_;
+};
+
+// Drops its list below itself, never over it as some styles do, so that the list keeps to the
+// rows its template's height allows and scrolls through the rest.
+class BelowListStyle final : public QProxyStyle {
+ public:
+  // Drawn in the application's own style, whatever it was set to.
+  BelowListStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+QStyle* ListStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new BelowListStyle;
+    style->setParent(qApp);  // goes with the application, after every list
+  }
+  return style.data();
+}
+
+// A drop-down list whose open list fills at most the height its template leaves below it, in
+// whole rows of the height the list draws them.
+class TemplateList final : public QComboBox {
+ public:
+  explicit TemplateList(QWidget* parent) : QComboBox(parent) { setStyle(ListStyle()); }
+
+  void setDroppedHeight(int height) {
+    droppedHeight_ = height;
+    setMaxVisibleItems(std::max(1, height / std::max(1, fontMetrics().height())));
+  }
+
+  void showPopup() override {
+    const int row = std::max(1, view()->sizeHintForRow(0));
+    setMaxVisibleItems(std::max(1, droppedHeight_ / row));
+    QComboBox::showPopup();
+  }
+
+ private:
+  int droppedHeight_ = 0;
 };
 
 // The multi-line title box. Enter presses the default button, as it does in a one-line box.
@@ -209,20 +278,18 @@ QLabel* MakeStaticText(const ControlTemplate& source, QWidget* parent) {
   return label;
 }
 
-QComboBox* MakeList(QWidget* parent, QRect& place, const QFontMetrics& metrics) {
-  auto* list = new QComboBox(parent);
+QComboBox* MakeList(QWidget* parent, QRect& place) {
+  auto* list = new TemplateList(parent);
   list->setEditable(false);
   // The template's height holds the list when it drops down; closed it is one entry high.
   const int closedHeight = std::min(list->sizeHint().height(), place.height());
-  const int droppedHeight = place.height() - closedHeight;
-  list->setMaxVisibleItems(std::max(1, droppedHeight / std::max(1, metrics.height())));
+  list->setDroppedHeight(place.height() - closedHeight);
   list->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   place.setHeight(closedHeight);
   return list;
 }
 
-QWidget* MakeWidget(const ControlTemplate& source, QWidget* parent, QRect& place,
-                    const QFontMetrics& metrics) {
+QWidget* MakeWidget(const ControlTemplate& source, QWidget* parent, QRect& place) {
   switch (source.kind) {
     case ControlKind::pushButton:
     case ControlKind::defaultPushButton: {
@@ -245,7 +312,7 @@ QWidget* MakeWidget(const ControlTemplate& source, QWidget* parent, QRect& place
       return box;
     }
     case ControlKind::dropDownList:
-      return MakeList(parent, place, metrics);
+      return MakeList(parent, place);
     case ControlKind::checkBox:
       return new QCheckBox(parent);
     case ControlKind::groupBox:
@@ -265,7 +332,6 @@ QWidget* MakeWidget(const ControlTemplate& source, QWidget* parent, QRect& place
 std::vector<QtControl> BuildControls(QDialog& dialog, const DialogTemplate& source,
                                      DialogBaseUnits units) {
   dialog.setFixedSize(ToPixels({0, 0, source.width, source.height}, units).size());
-  const QFontMetrics metrics(dialog.font());
   std::vector<QtControl> controls;
   controls.reserve(source.controls.size());
   for (const ControlTemplate& control : source.controls) {
@@ -273,7 +339,7 @@ std::vector<QtControl> BuildControls(QDialog& dialog, const DialogTemplate& sour
     QtControl value;
     value.id = control.id;
     value.kind = control.kind;
-    value.widget = MakeWidget(control, &dialog, place, metrics);
+    value.widget = MakeWidget(control, &dialog, place);
     value.widget->setGeometry(place);
     value.widget->setEnabled(!control.disabled);
     if (control.id != kNoControlId) value.widget->setProperty(kControlProperty, control.id);
@@ -373,7 +439,7 @@ DialogBaseUnits FittingBaseUnits(const QFont& font) {
          units.fontHeight < 2 * measured.fontHeight) {
     Fit worst = Fit::fits;
     for (const DialogTemplate& source : AllDialogTemplates()) {
-      TemplateDialog dialog(nullptr, FlagsOf(source));
+      TemplateDialog dialog(nullptr, FlagsOf(source), HasDefaultButton(source));
       dialog.setFont(font);
       for (const QtControl& control : BuildControls(dialog, source, units))
         worst = Worse(worst, FitOf(*control.widget));
@@ -413,7 +479,7 @@ class QtDialogState final : public DialogState {
   QtDialogState(QtToolkit& toolkit, const DialogTemplate& source, QWidget* over)
       : owner(&toolkit),
         templateId(source.id),
-        widget(std::make_unique<TemplateDialog>(over, FlagsOf(source))) {
+        widget(std::make_unique<TemplateDialog>(over, FlagsOf(source), HasDefaultButton(source))) {
     widget->setFont(toolkit.font());
     widget->setWindowTitle(Decode(source.caption));
     widget->setProperty(kTemplateProperty, source.id);
@@ -654,6 +720,7 @@ int QtToolkit::runModal(Dialog& dialog) {
   state->result = kCloseBoxResult;
   state->runningAs = &dialog;
   running_.push_back(state);
+  if (runHook_) runHook_(*state->widget);
   state->widget->exec();
   std::erase(running_, state);
   state->open = false;

@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/dialog_template.h"
@@ -89,6 +91,10 @@ class QtToolkit final : public DialogToolkit {
   // unless it was already closed, and freed when its run ends.
   void releaseDialog(Dialog& dialog) override;
 
+  // Runs just before each dialog's modal run begins, with its widget not yet shown: the
+  // desktop program places its own windows beside the dialogs this way. Empty for none.
+  void setRunHook(std::function<void(QDialog& dialog)> hook) { runHook_ = std::move(hook); }
+
   // The widget of a dialog built here, or nullptr.
   QDialog* widgetOf(const Dialog& dialog) const;
   const QFont& font() const { return font_; }
@@ -103,6 +109,7 @@ class QtToolkit final : public DialogToolkit {
   std::vector<QtDialogState*> running_;
   // Dialogs released in the middle of their run, kept until the run ends.
   std::vector<std::unique_ptr<DialogState>> retired_;
+  std::function<void(QDialog& dialog)> runHook_;
 };
 
 }  // namespace kavit

@@ -1,0 +1,245 @@
+#include "ui/qt/desktop_companion.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/session.h"
+#include "ui/conversion_notes.h"
+#include "ui/main_dialog.h"
+#include "ui/qt/qt_file_chooser.h"
+#include "ui/qt/qt_toolkit.h"
+#include "ui/qt/scan_plot.h"
+
+namespace kavit {
+
+namespace {
+
+constexpr int kParametersTemplate = 102;
+constexpr int kInputGroup = 1000;
+constexpr int kOutputGroup = 1005;
+constexpr int kGap = 12;  // between the parameters dialog and the scan window
+
+QRect TextRect(const QLabel& label) {
+  const int margin = label.margin();
+  return label.contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
+bool Fits(const QLabel& label) {
+  return label.fontMetrics().horizontalAdvance(label.text()) <= TextRect(label).width();
+}
+
+// The label's frame as QFrame draws it, and the shortened name in the label's place.
+void PaintShortened(QLabel& label) {
+  QPainter painter(&label);
+  QStyleOptionFrame frame;
+  frame.initFrom(&label);
+  frame.rect = label.frameRect();
+  frame.frameShape = label.frameShape();
+  frame.lineWidth = label.lineWidth();
+  frame.midLineWidth = label.midLineWidth();
+  if (label.frameShadow() == QFrame::Sunken) frame.state |= QStyle::State_Sunken;
+  if (label.frameShadow() == QFrame::Raised) frame.state |= QStyle::State_Raised;
+  label.style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, &label);
+  label.style()->drawItemText(&painter, TextRect(label), static_cast<int>(label.alignment()),
+                              label.palette(), label.isEnabled(), ShownFileName(label),
+                              label.foregroundRole());
+}
+
+// The one local file a drag carries; empty for anything else.
+QString DraggedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().constFirst();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString PathText(std::string_view bytes) {
+  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+}  // namespace
+
+QString ShownFileName(const QLabel& label) {
+  return label.fontMetrics().elidedText(label.text(), Qt::ElideMiddle, TextRect(label).width());
+}
+
+DesktopCompanion::DesktopCompanion(QtToolkit& toolkit, Session& session, QtFileChooser& chooser,
+                                   MainDialog& mainDialog)
+    : toolkit_(toolkit), session_(session), chooser_(chooser), mainDialog_(mainDialog) {
+  toolkit_.setRunHook([this](QDialog& dialog) { aboutToRun(dialog); });
+  mainDialog_.setObserver(this);
+}
+
+DesktopCompanion::~DesktopCompanion() {
+  toolkit_.setRunHook({});
+  mainDialog_.setObserver(nullptr);
+}
+
+ScanWindow* DesktopCompanion::scanWindow() const { return scanWindow_.data(); }
+
+void DesktopCompanion::aboutToRun(QDialog& dialog) {
+  const int id = TemplateIdOf(&dialog);
+  if (id == main_dialog::kTemplate) watchMainWindow(dialog);
+  if (id == kParametersTemplate && scanPending_) {
+    parameters_ = &dialog;
+    dialog.installEventFilter(this);
+  }
+}
+
+void DesktopCompanion::watchMainWindow(QDialog& window) {
+  if (mainWindow_ == &window) return;
+  mainWindow_ = &window;
+  window.setAcceptDrops(true);
+  window.installEventFilter(this);
+  for (const int id : {main_dialog::kInputLabel, main_dialog::kOutputLabel}) {
+    if (QWidget* label = ControlWidget(&window, id)) label->installEventFilter(this);
+  }
+  // Every button may change what the labels show; the tips follow once its handler is done.
+  const auto buttons = window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+  for (QPushButton* button : buttons) {
+    connect(button, &QAbstractButton::clicked, this, [this] { showFileTips(); });
+  }
+}
+
+void DesktopCompanion::showFileTips() {
+  if (mainWindow_.isNull()) return;
+  const PowderPattern& pattern = session_.pattern;
+  const auto tip = [&](int labelId, bool chosen, std::string_view path) {
+    if (QWidget* label = ControlWidget(mainWindow_.data(), labelId)) {
+      label->setToolTip(chosen ? PathText(path) : QString());
+    }
+  };
+  tip(main_dialog::kInputLabel, pattern.inputChosen == 1, pattern.inputPath.trimmed());
+  tip(main_dialog::kOutputLabel, pattern.outputChosen == 1, pattern.outputPath.trimmed());
+}
+
+int DesktopCompanion::selectButtonFor(const QMimeData* data, const QPoint& at,
+                                      QString& path) const {
+  path = DraggedFile(data);
+  if (path.isEmpty() || mainWindow_.isNull()) return 0;
+  const QFileInfo file(path);
+  const auto inside = [&](int groupId) {
+    const QWidget* group = ControlWidget(mainWindow_.data(), groupId);
+    return group != nullptr && group->geometry().contains(at);
+  };
+  // An input must be a file to read; an output anything but a folder.
+  if (inside(kInputGroup) && file.isFile()) return main_dialog::kInputSelect;
+  if (inside(kOutputGroup) && !file.isDir()) return main_dialog::kOutputSelect;
+  return 0;
+}
+
+bool DesktopCompanion::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mainWindow_.data()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        QString path;
+        if (selectButtonFor(drag->mimeData(), drag->position().toPoint(), path) != 0) {
+          drag->acceptProposedAction();
+        } else {
+          drag->ignore();
+        }
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QString path;
+        const int button = selectButtonFor(drop->mimeData(), drop->position().toPoint(), path);
+        if (button == 0) return false;
+        drop->acceptProposedAction();
+        // Chosen once the drop is over: choosing may ask a question, which must not run
+        // inside the drag.
+        QPointer<QDialog> window = mainWindow_;
+        QTimer::singleShot(0, this, [this, window, button, path] {
+          auto* select = qobject_cast<QAbstractButton*>(ControlWidget(window.data(), button));
+          if (select == nullptr || !select->isEnabled()) return;
+          const QByteArray bytes = QFile::encodeName(path);
+          chooser_.chooseNext(
+              std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+          select->click();
+        });
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  if (watched == parameters_.data()) {
+    if (event->type() == QEvent::Show) showScanBeside(*parameters_);
+    if (event->type() == QEvent::Hide && !scanWindow_.isNull()) scanWindow_->hide();
+    return false;
+  }
+  if (event->type() == QEvent::Paint) {
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (label != nullptr && !Fits(*label)) {
+      PaintShortened(*label);
+      return true;
+    }
+  }
+  return false;
+}
+
+void DesktopCompanion::scanRead(const Session& session, std::span<const ConversionLoss> losses) {
+  notes_ = ConversionNotes(session, losses);
+  scanPending_ = true;
+}
+
+void DesktopCompanion::showScanBeside(QDialog& parameters) {
+  if (!scanPending_ || !scanWindow_.isNull()) return;
+  // A window of the dialog's own, so that it takes the mouse while the dialog is modal, and
+  // goes when the dialog goes.
+  auto* window = new ScanWindow(&parameters);
+  window->setAttribute(Qt::WA_ShowWithoutActivating);
+  window->showScan(session_.pattern, notes_);
+  const QRect dialog = parameters.frameGeometry();
+  int x = dialog.right() + kGap;
+  if (const QScreen* screen = parameters.screen()) {
+    const QRect room = screen->availableGeometry();
+    if (x + window->width() > room.right()) {
+      x = std::max(room.left(), dialog.left() - kGap - window->width());
+    }
+  }
+  window->move(x, dialog.top());
+  window->show();
+  scanWindow_ = window;
+}
+
+void DesktopCompanion::parametersClosed() {
+  scanPending_ = false;
+  delete scanWindow_.data();
+  if (!parameters_.isNull()) parameters_->removeEventFilter(this);
+  parameters_.clear();
+}
+
+void DesktopCompanion::conversionEnded(bool converted) {
+  const std::optional<std::string>& created = chooser_.newOutput();
+  if (converted || !created) return;
+  const std::string output(session_.pattern.outputPath.trimmed());
+  if (output != *created) return;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(output, error) ||
+      std::filesystem::file_size(output, error) != 0 || error) {
+    return;
+  }
+  session_.outputChannel.close();
+  std::filesystem::remove(output, error);
+}
+
+}  // namespace kavit
