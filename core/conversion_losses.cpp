@@ -75,7 +75,15 @@ std::optional<Written> AsWritten(float value, const WrittenNumber& number) {
                  digits / number.scale};
 }
 
+// Counts are mostly whole numbers: a whole number that single precision holds exactly is held
+// as it is by every field (scaled by one) that holds it at all, with no text to write and read.
+bool KeptWhole(float value, const WrittenNumber& number) {
+  constexpr float kExactWhole = 16777216.0F;  // 2^24: every whole number up to it is exact
+  return number.scale == 1.0 && std::fabs(value) <= kExactWhole && std::trunc(value) == value;
+}
+
 bool Changes(float value, const WrittenNumber& number) {
+  if (KeptWhole(value, number)) return false;
   const std::optional<Written> back = AsWritten(value, number);
   return back.has_value() && back->value != value;
 }
