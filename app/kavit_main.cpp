@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/dialog_screenshots.h"
 #include "core/clock.h"
 #include "core/session.h"
-#include "ui/option_dialogs.h"
 #include "ui/main_dialog.h"
-#include "app/dialog_screenshots.h"
+#include "ui/option_dialogs.h"
 #include "ui/qt/desktop_companion.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_icons.h"

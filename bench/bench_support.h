@@ -35,8 +35,9 @@ inline std::string LeftJustified(std::string_view text, std::size_t width) {
 
 inline std::string FixedDecimals(double value, int decimals) {
   char text[64];
-  const auto end = std::to_chars(std::begin(text), std::end(text), value,
-                                 std::chars_format::fixed, decimals).ptr;
+  const auto end =
+      std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals)
+          .ptr;
   return {text, end};
 }
 

@@ -13,10 +13,10 @@
 
 #include "bench/bench_support.h"
 #include "core/clock.h"
-#include "formats/format_registry.h"
 #include "core/session.h"
 #include "formats/ascii_xy.h"
 #include "formats/dbw.h"
+#include "formats/format_registry.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
 #include "formats/mdi_asc.h"
@@ -33,7 +33,7 @@ namespace kavit::bench {
 namespace {
 
 constexpr std::int64_t kPoints = 100000;
-constexpr std::int64_t kMostUxdPoints = 99999;    // the point count has five columns
+constexpr std::int64_t kMostUxdPoints = 99999;      // the point count has five columns
 constexpr std::int64_t kMostStoeRawPoints = 32767;  // the point count is an int16
 constexpr double kStart = 5.0;
 constexpr double kStep = 0.001;
@@ -53,11 +53,14 @@ class Lines {
 };
 
 double Angle(std::int64_t i) { return kStart + static_cast<double>(i) * kStep; }
-std::string Count(std::int64_t i, std::size_t width) { return RightJustified(Whole(SyntheticCount(i)), width); }
+std::string Count(std::int64_t i, std::size_t width) {
+  return RightJustified(Whole(SyntheticCount(i)), width);
+}
 
 // Counts of `width` columns, `perLine` to a line, each line passed through `finish`.
-void CountLines(Lines& lines, std::int64_t n, std::size_t perLine, std::size_t width,
-                const std::function<std::string(std::string, std::int64_t first, bool last)>& finish) {
+void CountLines(
+    Lines& lines, std::int64_t n, std::size_t perLine, std::size_t width,
+    const std::function<std::string(std::string, std::int64_t first, bool last)>& finish) {
   std::string text;
   for (std::int64_t i = 0; i < n; ++i) {
     text += Count(i, width);
@@ -72,10 +75,17 @@ std::string AsIs(std::string text, std::int64_t, bool) { return text; }
 
 std::string UxdFile(std::int64_t n, bool counted) {
   Lines lines;
-  lines << ";  Synthetic scan, Cu K-alpha, coupled 2theta/theta" << "_FILEVERSION=1"
-        << "_SAMPLE='Synthetic scan'" << "_WL1=1.540560" << "_WL2=1.544390"
-        << "_WLRATIO=0.500000" << "_DRIVE='COUPLED'" << "_STEPTIME=1.000000"
-        << "_STEPSIZE=0.001000" << "_STEPMODE='C'" << "_START=5.000000";
+  lines << ";  Synthetic scan, Cu K-alpha, coupled 2theta/theta"
+        << "_FILEVERSION=1"
+        << "_SAMPLE='Synthetic scan'"
+        << "_WL1=1.540560"
+        << "_WL2=1.544390"
+        << "_WLRATIO=0.500000"
+        << "_DRIVE='COUPLED'"
+        << "_STEPTIME=1.000000"
+        << "_STEPSIZE=0.001000"
+        << "_STEPMODE='C'"
+        << "_START=5.000000";
   if (counted) lines << "_STEPCOUNT=" + Whole(n);
   lines << "_COUNTS";
   if (counted) {
@@ -95,12 +105,20 @@ std::string UxdFile(std::int64_t n, bool counted) {
 
 std::string UdfFile(std::int64_t n) {
   Lines lines;
-  lines << "SampleIdent,Synthetic scan ,/" << "Title1,Synthetic,/"
-        << "Anode,Cu,/" << "LabdaAlpha1,1.54060,/" << "LabdaAlpha2,1.54439,/"
+  lines << "SampleIdent,Synthetic scan ,/"
+        << "Title1,Synthetic,/"
+        << "Anode,Cu,/"
+        << "LabdaAlpha1,1.54060,/"
+        << "LabdaAlpha2,1.54439,/"
         << "RatioAlpha21,0.50000,/"
         << "DataAngleRange," + RightJustified(FixedDecimals(kStart, 4), 9) + "," +
-               RightJustified(FixedDecimals(kStart + (static_cast<double>(n) - 0.5) * kStep, 4), 9) + ",/"
-        << "ScanStepSize,0.001,/" << "ScanStepTime,  1.000,/" << "ScanType,STEPSCAN,/" << "RawScan";
+               RightJustified(FixedDecimals(kStart + (static_cast<double>(n) - 0.5) * kStep, 4),
+                              9) +
+               ",/"
+        << "ScanStepSize,0.001,/"
+        << "ScanStepTime,  1.000,/"
+        << "ScanType,STEPSCAN,/"
+        << "RawScan";
   std::string text;
   for (std::int64_t i = 0; i < n; ++i) {
     text += Count(i, 8) + (i == n - 1 ? "/" : ",");
@@ -119,7 +137,9 @@ std::string XyFile(std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
     lines << RightJustified(FixedDecimals(Angle(i), 3), 9) + ", " +
                  RightJustified(FixedDecimals(static_cast<double>(SyntheticCount(i)) +
-                                                  static_cast<double>(i % 4) * 0.25, 3), 10);
+                                                  static_cast<double>(i % 4) * 0.25,
+                                              3),
+                                10);
   }
   return lines.text();
 }
@@ -131,17 +151,20 @@ std::string GsasFile(std::int64_t n) {
         << LeftJustified("BANK 1 " + RightJustified(Whole(n), 6) + " " +
                              RightJustified(Whole(records), 6) + " CONST " +
                              RightJustified(FixedDecimals(kStart * 100, 3), 10) + " " +
-                             RightJustified(FixedDecimals(kStep * 100, 5), 10) + " 0 0 STD", 80);
+                             RightJustified(FixedDecimals(kStep * 100, 5), 10) + " 0 0 STD",
+                         80);
   CountLines(lines, records * 10, 10, 8, AsIs);
   return lines.text();
 }
 
 std::string DbwFile(std::int64_t n) {
   Lines lines;
-  lines << RightJustified(FixedDecimals(kStart, 3), 8) + RightJustified(FixedDecimals(kStep, 3), 8) +
+  lines << RightJustified(FixedDecimals(kStart, 3), 8) +
+               RightJustified(FixedDecimals(kStep, 3), 8) +
                RightJustified(FixedDecimals(Angle(n - 1), 3), 8) + "  Synthetic scan";
   CountLines(lines, n, 8, 8, [](std::string text, std::int64_t first, bool) {
-    return LeftJustified(text.substr(1), 63) + " " + RightJustified(FixedDecimals(Angle(first + 7), 3), 8);
+    return LeftJustified(text.substr(1), 63) + " " +
+           RightJustified(FixedDecimals(Angle(first + 7), 3), 8);
   });
   return lines.text();
 }
@@ -150,10 +173,16 @@ std::string ArdFile(std::int64_t n) {
   Lines lines;
   lines << "Synthetic scan"
         << RightJustified(FixedDecimals(kStart, 4), 12) +
-               RightJustified(FixedDecimals(kStart + (static_cast<double>(n) - 0.5) * kStep, 4), 12) +
-               RightJustified(FixedDecimals(kStep, 7), 12) + RightJustified(FixedDecimals(1.0, 8), 12) +
-               "   not read" + RightJustified("1.5406", 13)
-        << "Detector 1" << "   3   7  99" << "  14   5   0" << "" << "   angle    rate   sigma";
+               RightJustified(FixedDecimals(kStart + (static_cast<double>(n) - 0.5) * kStep, 4),
+                              12) +
+               RightJustified(FixedDecimals(kStep, 7), 12) +
+               RightJustified(FixedDecimals(1.0, 8), 12) + "   not read" +
+               RightJustified("1.5406", 13)
+        << "Detector 1"
+        << "   3   7  99"
+        << "  14   5   0"
+        << ""
+        << "   angle    rate   sigma";
   for (std::int64_t i = 0; i < n; ++i) {
     const double c = static_cast<double>(SyntheticCount(i));
     lines << RightJustified(FixedDecimals(Angle(i), 4), 9) + " " +
@@ -165,10 +194,13 @@ std::string ArdFile(std::int64_t n) {
 
 std::string MdiAscFile(std::int64_t n) {
   Lines lines;
-  lines << "IDEN=Synthetic scan   run 1" << "DATE=03-07-99" << "XRAY  CU KALPHA"
+  lines << "IDEN=Synthetic scan   run 1"
+        << "DATE=03-07-99"
+        << "XRAY  CU KALPHA"
         << "XBEG " + FixedDecimals(kStart, 3) << "XEND " + FixedDecimals(Angle(n - 1), 3)
         << "XINC " + FixedDecimals(kStep, 3) << "NPTS " + Whole(n) << "DATA";
-  for (std::int64_t i = 0; i < n; ++i) lines << RightJustified(FixedDecimals(Angle(i), 3), 7) + Count(i, 8);
+  for (std::int64_t i = 0; i < n; ++i)
+    lines << RightJustified(FixedDecimals(Angle(i), 3), 7) + Count(i, 8);
   lines << "END";
   return lines.text();
 }
@@ -188,17 +220,21 @@ std::string GsasCifFile(std::int64_t n) {
     return LeftJustified(key, 39) + RightJustified(value, 11);
   };
   Lines lines;
-  lines << "data_synthetic" << "_publ_section_title" << ";Synthetic scan" << ";"
-        << name("_diffrn_radiation_wavelength", "1.540560")
+  lines << "data_synthetic"
+        << "_publ_section_title"
+        << ";Synthetic scan"
+        << ";" << name("_diffrn_radiation_wavelength", "1.540560")
         << name("_pd_meas_2theta_range_min", FixedDecimals(kStart, 5))
         << name("_pd_meas_2theta_range_max",
                 FixedDecimals(kStart + (static_cast<double>(n) - 0.5) * kStep, 5))
         << name("_pd_meas_2theta_range_inc", FixedDecimals(kStep, 5)) << "loop_"
-        << "      _pd_meas_intensity_total" << "      _pd_proc_ls_weight"
+        << "      _pd_meas_intensity_total"
+        << "      _pd_proc_ls_weight"
         << "      _pd_calc_intensity_total";
   for (std::int64_t i = 0; i < n; ++i) {
     const std::int64_t c = SyntheticCount(i);
-    lines << "  " + Whole(c) + "(" + Whole(static_cast<std::int64_t>(std::sqrt(static_cast<double>(c)))) +
+    lines << "  " + Whole(c) + "(" +
+                 Whole(static_cast<std::int64_t>(std::sqrt(static_cast<double>(c)))) +
                  ")   0.0123   " + Whole(c + 2) + ".0";
   }
   return lines.text();
@@ -207,7 +243,8 @@ std::string GsasCifFile(std::int64_t n) {
 std::string StoeAsciiFile(std::int64_t n) {
   Lines lines;
   lines << "  STOE Powder Diffraction System          05-Mar-03"
-        << "Title  : Synthetic scan   (capillary)" << "  Wavelength: 1.540598  Cu K alpha1"
+        << "Title  : Synthetic scan   (capillary)"
+        << "  Wavelength: 1.540598  Cu K alpha1"
         << "  Range 1 :  2Theta scan"
         << "                                 2Theta begin   end     step"
         << std::string(33, ' ') + RightJustified(FixedDecimals(kStart, 3), 9) +
@@ -217,7 +254,8 @@ std::string StoeAsciiFile(std::int64_t n) {
         << "  Time/step (s)                                      No. of steps"
         << std::string(17, ' ') + RightJustified("1.0", 7) + std::string(33, ' ') +
                RightJustified(Whole(n), 6)
-        << "  Intensities" << "  -----------";
+        << "  Intensities"
+        << "  -----------";
   CountLines(lines, n, 10, 7, [](std::string text, std::int64_t first, bool) {
     return RightJustified(Whole(first + 1), 8) + " " + text;
   });
@@ -255,7 +293,8 @@ struct BenchSession {
   std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
 };
 
-void ReadScan(benchmark::State& state, ReadFunction reader, const std::string& text, std::string_view name) {
+void ReadScan(benchmark::State& state, ReadFunction reader, const std::string& text,
+              std::string_view name) {
   const TempFolder folder;
   const std::string path = folder.file(name);
   WriteText(path, text);
@@ -279,7 +318,8 @@ void ReadScan(benchmark::State& state, ReadFunction reader, const std::string& t
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pattern.pointCount);
 }
 
-void WriteScan(benchmark::State& state, WriteFunction writer, std::int64_t points, std::string_view name) {
+void WriteScan(benchmark::State& state, WriteFunction writer, std::int64_t points,
+               std::string_view name) {
   const TempFolder folder;
   const std::string path = folder.file(name);
   BenchSession s;
@@ -319,19 +359,27 @@ void WriteScan(benchmark::State& state, WriteFunction writer, std::int64_t point
 
 void BM_ReadAsciiXy(benchmark::State& s) { ReadScan(s, ReadAsciiXy, XyFile(kPoints), "in.dat"); }
 void BM_ReadGsas(benchmark::State& s) { ReadScan(s, ReadGsas, GsasFile(kPoints), "in.gsa"); }
-void BM_ReadUxd(benchmark::State& s) { ReadScan(s, ReadSiemensUxd, UxdFile(kPoints, false), "in.uxd"); }
+void BM_ReadUxd(benchmark::State& s) {
+  ReadScan(s, ReadSiemensUxd, UxdFile(kPoints, false), "in.uxd");
+}
 void BM_ReadUxdCounted(benchmark::State& s) {
   ReadScan(s, ReadSiemensUxd, UxdFile(kMostUxdPoints, true), "in.uxd");
 }
-void BM_ReadScintagArd(benchmark::State& s) { ReadScan(s, ReadScintagArd, ArdFile(kPoints), "in.ard"); }
+void BM_ReadScintagArd(benchmark::State& s) {
+  ReadScan(s, ReadScintagArd, ArdFile(kPoints), "in.ard");
+}
 void BM_ReadDbw(benchmark::State& s) { ReadScan(s, ReadDbw, DbwFile(kPoints), "in.dbw"); }
 void BM_ReadMdiAsc(benchmark::State& s) { ReadScan(s, ReadMdiAsc, MdiAscFile(kPoints), "in.asc"); }
 void BM_ReadMdiMdi(benchmark::State& s) { ReadScan(s, ReadMdiMdi, MdiFile(kPoints), "in.mdi"); }
-void BM_ReadGsasCif(benchmark::State& s) { ReadScan(s, ReadGsasCif, GsasCifFile(kPoints), "in.cif"); }
+void BM_ReadGsasCif(benchmark::State& s) {
+  ReadScan(s, ReadGsasCif, GsasCifFile(kPoints), "in.cif");
+}
 void BM_ReadStoeAscii(benchmark::State& s) {
   ReadScan(s, ReadStoeAscii, StoeAsciiFile(kPoints), "in.asc");
 }
-void BM_ReadPhilipsUdf(benchmark::State& s) { ReadScan(s, ReadPhilipsUdf, UdfFile(kPoints), "in.udf"); }
+void BM_ReadPhilipsUdf(benchmark::State& s) {
+  ReadScan(s, ReadPhilipsUdf, UdfFile(kPoints), "in.udf");
+}
 
 // A Stoe raw file as the writer makes it.
 void BM_ReadStoeRaw(benchmark::State& state) {
@@ -370,7 +418,9 @@ void BM_ReadStoeRaw(benchmark::State& state) {
 
 void BM_WriteAsciiXy(benchmark::State& s) { WriteScan(s, WriteAsciiXy, kPoints, "out.dat"); }
 void BM_WriteGsas(benchmark::State& s) { WriteScan(s, WriteGsas, kPoints, "out.gsa"); }
-void BM_WriteStoeRaw(benchmark::State& s) { WriteScan(s, WriteStoeRaw, kMostStoeRawPoints, "out.raw"); }
+void BM_WriteStoeRaw(benchmark::State& s) {
+  WriteScan(s, WriteStoeRaw, kMostStoeRawPoints, "out.raw");
+}
 void BM_WriteUxd(benchmark::State& s) { WriteScan(s, WriteSiemensUxd, kMostUxdPoints, "out.uxd"); }
 void BM_WriteDbw(benchmark::State& s) { WriteScan(s, WriteDbw, kPoints, "out.dbw"); }
 

@@ -248,9 +248,9 @@ BENCHMARK(BM_ReadStoeAsciiLine);
 void BM_ReadXyPoint(benchmark::State& state) {
   std::vector<std::string> records;
   for (std::int64_t i = 0; i < 256; ++i) {
-    records.push_back(RightJustified(FixedDecimals(5.0 + 0.001 * static_cast<double>(i), 3), 9) +
-                      ", " +
-                      RightJustified(FixedDecimals(static_cast<double>(SyntheticCount(i)) + 0.25, 3), 10));
+    records.push_back(
+        RightJustified(FixedDecimals(5.0 + 0.001 * static_cast<double>(i), 3), 9) + ", " +
+        RightJustified(FixedDecimals(static_cast<double>(SyntheticCount(i)) + 0.25, 3), 10));
   }
   ReadRecords(state, "(2F15.0)", std::move(records), 2, false);
 }

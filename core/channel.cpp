@@ -1,11 +1,11 @@
 #include "core/channel.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace kavit {
 
@@ -77,8 +77,7 @@ bool Channel::startWriting() {
   if (file_ == nullptr || !writing_) return false;
   if (truncatePending_) {
     truncatePending_ = false;
-    if (std::fflush(file_) != 0 ||
-        (IsRegularFile(file_) && ::ftruncate(::fileno(file_), 0) != 0)) {
+    if (std::fflush(file_) != 0 || (IsRegularFile(file_) && ::ftruncate(::fileno(file_), 0) != 0)) {
       return false;
     }
     std::rewind(file_);
@@ -95,7 +94,8 @@ std::size_t Channel::fill() {
     held_ -= taken_;
     taken_ = 0;
   }
-  if (input_.size() - held_ < kBlockSize) input_.resize(std::max(2 * input_.size(), held_ + kBlockSize));
+  if (input_.size() - held_ < kBlockSize)
+    input_.resize(std::max(2 * input_.size(), held_ + kBlockSize));
   const std::size_t got = std::fread(input_.data() + held_, 1, input_.size() - held_, file_);
   held_ += got;
   inputEnd_ += static_cast<long long>(got);
@@ -112,13 +112,13 @@ void Channel::forgetInput() {
 IoOutcome Channel::nextRecord(std::string_view& record) {
   if (file_ == nullptr || writing_) return IoOutcome::conversionError;
   const long long start = inputEnd_ - static_cast<long long>(held_ - taken_);
-  bool overlong = false;         // record_ holds the kept start; the rest of the line is dropped
+  bool overlong = false;          // record_ holds the kept start; the rest of the line is dropped
   std::size_t searched = taken_;  // no LF before this
   const char* lineFeed = nullptr;
   for (;;) {
     if (held_ > searched) {
-      lineFeed = static_cast<const char*>(
-          std::memchr(input_.data() + searched, '\n', held_ - searched));
+      lineFeed =
+          static_cast<const char*>(std::memchr(input_.data() + searched, '\n', held_ - searched));
       if (lineFeed != nullptr) break;
     }
     if (!overlong && held_ - taken_ > kMaxRecordLength) {
@@ -131,9 +131,8 @@ IoOutcome Channel::nextRecord(std::string_view& record) {
     searched = pending;
   }
   if (std::ferror(file_) != 0) return IoOutcome::conversionError;
-  const std::size_t end = lineFeed != nullptr
-                              ? static_cast<std::size_t>(lineFeed - input_.data())
-                              : held_;
+  const std::size_t end =
+      lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - input_.data()) : held_;
   if (lineFeed == nullptr && !overlong && end == taken_) return IoOutcome::endOfFile;
   std::string_view line =
       overlong ? std::string_view(record_)
@@ -176,9 +175,8 @@ IoOutcome Channel::append(std::string_view bytes, bool lineEnd) {
     if (flushOutput() != IoOutcome::done) return IoOutcome::conversionError;
     if (output_.size() < kBlockSize) output_.resize(kBlockSize);
     if (size > output_.size()) {
-      const bool written =
-          std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
-          (!lineEnd || std::fwrite("\r\n", 1, 2, file_) == 2);
+      const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
+                           (!lineEnd || std::fwrite("\r\n", 1, 2, file_) == 2);
       if (written) return IoOutcome::done;
       failed_ = true;
       return IoOutcome::conversionError;

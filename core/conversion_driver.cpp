@@ -65,8 +65,9 @@ FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
 
 void IntensityFloor(PowderPattern& pattern) {
   if (pattern.pointCount < 1) return;
-  const auto points = std::span(pattern.intensities).first(
-      static_cast<std::size_t>(std::min(pattern.pointCount, PowderPattern::kCapacity)));
+  const auto points =
+      std::span(pattern.intensities)
+          .first(static_cast<std::size_t>(std::min(pattern.pointCount, PowderPattern::kCapacity)));
   constexpr float kFloor = 0.001F;
   // A NaN compares false and so never counts as below the floor.
   if (std::none_of(points.begin(), points.end(), [](float v) { return v < kFloor; })) return;
@@ -97,9 +98,9 @@ void ConversionDriver::convert() {
   const ConversionStatus readStatus = read(pattern.inputFormat);
   session_.inputChannel.close();
   if (readStatus != ConversionStatus::success) {
-    statusMessage_ = BuildStatusMessage(readStatus, Direction::reading, pattern,
-                                        formats_[static_cast<std::size_t>(pattern.inputFormat - 1)].name,
-                                        session_.refusal);
+    statusMessage_ = BuildStatusMessage(
+        readStatus, Direction::reading, pattern,
+        formats_[static_cast<std::size_t>(pattern.inputFormat - 1)].name, session_.refusal);
     dialogs_.showFailure(statusMessage_.view());
     dialogs_.resetMainDialog();
     return;

@@ -4,7 +4,8 @@ namespace kavit {
 
 std::string ExtensionOf(std::string_view fileName) {
   const std::size_t stop = fileName.find('.');
-  const std::string_view rest = stop == std::string_view::npos ? fileName : fileName.substr(stop + 1);
+  const std::string_view rest =
+      stop == std::string_view::npos ? fileName : fileName.substr(stop + 1);
   std::string extension(rest.substr(0, 3));
   extension.resize(3, ' ');
   return extension;

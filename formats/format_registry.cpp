@@ -99,19 +99,22 @@ constexpr std::array<FormatInfo, 12> kRegistry{{
     {"MDI asc", "MDI asc", "MDI asc", "*.asc", "ASC", "mdi-asc", false, ReadMdiAsc, nullptr},
     {"MDI mdi", "MDI mdi", "MDI mdi", "*.mdi", "MDI", "mdi", false, ReadMdiMdi, nullptr},
     {"GSAS cif", "GSAS cif", "GSAS cif", "*.cif", "CIF", "gsas-cif", false, ReadGsasCif, nullptr},
-    {"Stoe ascii", "Stoe ascii", "Stoe Ascii", "*.asc", "ASC", "stoe-ascii", false,
-     ReadStoeAscii, nullptr},
+    {"Stoe ascii", "Stoe ascii", "Stoe Ascii", "*.asc", "ASC", "stoe-ascii", false, ReadStoeAscii,
+     nullptr},
     {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, ReadPhilipsUdf,
      nullptr},
 }};
 
 constexpr std::int32_t CountWhile(bool (*keep)(const FormatInfo&)) {
   std::int32_t n = 0;
-  while (n < static_cast<std::int32_t>(kRegistry.size()) && keep(kRegistry[static_cast<std::size_t>(n)])) ++n;
+  while (n < static_cast<std::int32_t>(kRegistry.size()) &&
+         keep(kRegistry[static_cast<std::size_t>(n)]))
+    ++n;
   return n;
 }
 
-constexpr std::int32_t kOutputCount = CountWhile([](const FormatInfo& f) { return f.offeredForOutput; });
+constexpr std::int32_t kOutputCount =
+    CountWhile([](const FormatInfo& f) { return f.offeredForOutput; });
 
 }  // namespace
 

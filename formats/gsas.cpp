@@ -177,8 +177,7 @@ bool WriteAll(Session& session) {
       values[2 * i] = point.intensity;
       values[2 * i + 1] = point.esd;
     }
-    if (WriteRecord(out, layouts.dataRecord, {std::span<const float>(values)}) !=
-        IoOutcome::done) {
+    if (WriteRecord(out, layouts.dataRecord, {std::span<const float>(values)}) != IoOutcome::done) {
       return false;
     }
   }

@@ -341,8 +341,8 @@ bool ScanInput::skipLine() {
 }
 
 std::int32_t ScanInput::recordsBefore() const {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      recordsTaken_ - 1, 0, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(recordsTaken_ - 1, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t ScanInput::recordsRead() const {
@@ -383,7 +383,6 @@ bool ScanInput::failOn(IoOutcome outcome) {
 }
 
 Channel& ScanInput::channel() { return session_.inputChannel; }
-
 
 // ---- tolerant reading: a layout told from a file's first data line, a step from its points ----
 

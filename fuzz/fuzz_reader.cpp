@@ -74,8 +74,8 @@ const ScratchFolder& Scratch() {
 
 [[noreturn]] void Breach(FormatIndex format, std::string_view what) {
   std::fprintf(stderr, "kavit fuzz: %.*s reader: %.*s\n",
-               static_cast<int>(FormatAt(format).listText.size()),
-               FormatAt(format).listText.data(), static_cast<int>(what.size()), what.data());
+               static_cast<int>(FormatAt(format).listText.size()), FormatAt(format).listText.data(),
+               static_cast<int>(what.size()), what.data());
   std::abort();
 }
 

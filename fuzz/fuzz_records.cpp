@@ -115,11 +115,21 @@ struct Targets {
     std::size_t integer = 0, real = 0, real64 = 0, text = 0;
     for (const ReadItem& item : items) {
       switch (item.kind()) {
-        case ReadItem::Kind::integer: out.emplace_back(integers[integer++]); break;
-        case ReadItem::Kind::real: out.emplace_back(reals[real++]); break;
-        case ReadItem::Kind::real64: out.emplace_back(reals64[real64++]); break;
-        case ReadItem::Kind::text: out.emplace_back(texts[text++]); break;
-        case ReadItem::Kind::reals: out.emplace_back(std::span<const float>(realRun)); break;
+        case ReadItem::Kind::integer:
+          out.emplace_back(integers[integer++]);
+          break;
+        case ReadItem::Kind::real:
+          out.emplace_back(reals[real++]);
+          break;
+        case ReadItem::Kind::real64:
+          out.emplace_back(reals64[real64++]);
+          break;
+        case ReadItem::Kind::text:
+          out.emplace_back(texts[text++]);
+          break;
+        case ReadItem::Kind::reals:
+          out.emplace_back(std::span<const float>(realRun));
+          break;
         case ReadItem::Kind::integers:
           out.emplace_back(std::span<const std::int32_t>(integerRun));
           break;
@@ -180,8 +190,8 @@ void FuzzFreeFormatRead(std::span<const std::uint8_t> bytes) {
   std::array<std::int32_t, 8> counts{};
   float last = 0.0F;
   StringRecordSource file(records);
-  Check(FreeFormatRead(file, {start, precise, whole, word, title,
-                              std::span<std::int32_t>(counts), last}));
+  Check(FreeFormatRead(
+      file, {start, precise, whole, word, title, std::span<std::int32_t>(counts), last}));
 
   // The same from the first record alone, as a text in memory: it has no second record.
   const std::string first = records.empty() ? std::string() : records.front();

@@ -83,7 +83,8 @@ std::vector<std::string> Join(std::vector<std::string> head, const std::vector<s
 std::vector<std::string> AsciiXyLines(const Scan& s) {
   std::vector<std::string> lines;
   for (std::int32_t i = 0; i < s.points; ++i) {
-    lines.push_back(Right(Quarters(40 + i * s.stepQuarters), 8) + "," + Right(Count(i) + ".000", 10));
+    lines.push_back(Right(Quarters(40 + i * s.stepQuarters), 8) + "," +
+                    Right(Count(i) + ".000", 10));
   }
   return lines;
 }
@@ -128,11 +129,10 @@ std::vector<std::string> ArdLines(const Scan& s) {
 }
 
 std::vector<std::string> DbwLines(const Scan& s) {
-  return Join({Right(Start(), 8) + Right(Step(s), 8) + Right(End(s), 8) + "  " +
-               Left("Quartz standard", 50)},
-              CountLines(s.points, 8, [](std::int32_t i) {
-                return Right(Count(i), i % 8 == 0 ? 7 : 8);
-              }));
+  return Join(
+      {Right(Start(), 8) + Right(Step(s), 8) + Right(End(s), 8) + "  " +
+       Left("Quartz standard", 50)},
+      CountLines(s.points, 8, [](std::int32_t i) { return Right(Count(i), i % 8 == 0 ? 7 : 8); }));
 }
 
 std::vector<std::string> MdiAscLines(const Scan& s) {
@@ -140,7 +140,8 @@ std::vector<std::string> MdiAscLines(const Scan& s) {
     return key + " " + Right(value, 15);
   };
   std::vector<std::string> counts;
-  for (std::int32_t i = 0; i < s.points; ++i) counts.push_back(std::string(7, ' ') + Right(Count(i), 8));
+  for (std::int32_t i = 0; i < s.points; ++i)
+    counts.push_back(std::string(7, ' ') + Right(Count(i), 8));
   return Join({"IDEN=Quartz standard", "XRAY CU", keyword("XBEG", Start()), keyword("XEND", End(s)),
                keyword("XINC", Step(s)), keyword("NPTS", std::to_string(s.points)), "DATA"},
               counts);
@@ -165,24 +166,24 @@ std::vector<std::string> CifLines(const Scan& s) {
   };
   std::vector<std::string> rows;
   for (std::int32_t i = 0; i < s.points; ++i) rows.push_back(Right(Count(i), 6) + "(10)");
-  return Join({"data_quartz", "_publ_section_title", "; Quartz standard", ";",
-               name("_diffrn_radiation_wavelength", "1.540560"),
-               name("_pd_meas_2theta_range_min", Start()), name("_pd_meas_2theta_range_max", End(s)),
-               name("_pd_meas_2theta_range_inc", Step(s)), "loop_", "_pd_meas_intensity_total",
-               "_pd_proc_ls_weight", "_pd_calc_intensity_total"},
-              rows);
+  return Join(
+      {"data_quartz", "_publ_section_title", "; Quartz standard", ";",
+       name("_diffrn_radiation_wavelength", "1.540560"), name("_pd_meas_2theta_range_min", Start()),
+       name("_pd_meas_2theta_range_max", End(s)), name("_pd_meas_2theta_range_inc", Step(s)),
+       "loop_", "_pd_meas_intensity_total", "_pd_proc_ls_weight", "_pd_calc_intensity_total"},
+      rows);
 }
 
 std::vector<std::string> StoeAsciiLines(const Scan& s) {
-  return Join({"Title  : Quartz standard", "Wavelength  1.540598", "Range 1", "-",
-               std::string(33, ' ') + Right(Start(), 9) + Right(End(s), 9) + Right(Step(s), 9), "-",
-               "-",
-               std::string(17, ' ') + Right("2.0", 7) + std::string(33, ' ') +
-                   Right(std::to_string(s.points), 6),
-               "Intensities", "-"},
-              CountLines(std::max(s.points, 1), 10, [](std::int32_t i) {
-                return (i % 10 == 0 ? std::string(9, ' ') : std::string()) + Right(Count(i), 7);
-              }));
+  return Join(
+      {"Title  : Quartz standard", "Wavelength  1.540598", "Range 1", "-",
+       std::string(33, ' ') + Right(Start(), 9) + Right(End(s), 9) + Right(Step(s), 9), "-", "-",
+       std::string(17, ' ') + Right("2.0", 7) + std::string(33, ' ') +
+           Right(std::to_string(s.points), 6),
+       "Intensities", "-"},
+      CountLines(std::max(s.points, 1), 10, [](std::int32_t i) {
+        return (i % 10 == 0 ? std::string(9, ' ') : std::string()) + Right(Count(i), 7);
+      }));
 }
 
 std::vector<std::string> UdfLines(const Scan& s) {
@@ -190,12 +191,13 @@ std::vector<std::string> UdfLines(const Scan& s) {
     return (i % 8 == 0 ? std::string() : std::string(" ")) + Right(Count(i), 8);
   });
   if (s.points % 8 == 0) counts.emplace_back();  // the line read after a multiple of eight
-  return Join({"SampleIdent,Quartz standard,/", "ScanStepSize," + Right(Step(s), 8) + ",/",
-               "DataAngleRange," + Right(Start(), 9) + "," + Right(End(s), 9) + ",/",
-               "ScanStepTime, " + Right("2.000", 7) + ",/", "LabdaAlpha1," + Right("1.54060", 8) + ",/",
-               "LabdaAlpha2," + Right("1.54439", 8) + ",/", "RatioAlpha21," + Right("0.50000", 8) + ",/",
-               "RawScan"},
-              counts);
+  return Join(
+      {"SampleIdent,Quartz standard,/", "ScanStepSize," + Right(Step(s), 8) + ",/",
+       "DataAngleRange," + Right(Start(), 9) + "," + Right(End(s), 9) + ",/",
+       "ScanStepTime, " + Right("2.000", 7) + ",/", "LabdaAlpha1," + Right("1.54060", 8) + ",/",
+       "LabdaAlpha2," + Right("1.54439", 8) + ",/", "RatioAlpha21," + Right("0.50000", 8) + ",/",
+       "RawScan"},
+      counts);
 }
 
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
@@ -203,10 +205,12 @@ namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;
 constexpr std::size_t kPointCount = 1570, kCountWidth = 1574, kStart = 1580, kEnd = 1588;
 constexpr std::size_t kStep = 1596, kCountTime = 1604, kCounts = 2048;
-constexpr std::array<std::size_t, 6> kReals{kWavelength1, kWavelength2, kStart, kEnd, kStep, kCountTime};
+constexpr std::array<std::size_t, 6> kReals{kWavelength1, kWavelength2, kStart,
+                                            kEnd,         kStep,        kCountTime};
 
 void Put(std::string& bytes, std::size_t at, std::uint32_t bits, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
 }
 void PutInt16(std::string& bytes, std::size_t at, std::int16_t value) {
   Put(bytes, at, std::bit_cast<std::uint16_t>(value), 2);
@@ -231,7 +235,8 @@ std::string StoeRaw(const Scan& s) {
   raw::PutReal(bytes, raw::kStep, 0.25F * static_cast<float>(s.stepQuarters));
   raw::PutReal(bytes, raw::kCountTime, 2.0F);
   for (std::int32_t i = 0; i < s.points; ++i) {
-    raw::Put(bytes, raw::kCounts + 4 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(100 + i), 4);
+    raw::Put(bytes, raw::kCounts + 4 * static_cast<std::size_t>(i),
+             static_cast<std::uint32_t>(100 + i), 4);
   }
   return bytes;
 }
@@ -269,31 +274,49 @@ std::function<std::string(const Scan&)> Text(std::vector<std::string> (*lines)(c
 const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers{
       {"Ascii x-y", 2, Text(AsciiXyLines), {In(0, 0, 8), In(0, 9, 10), In(9, 0, 8), In(9, 9, 10)}},
-      {"GSAS", 3, Text(GsasLines),
+      {"GSAS",
+       3,
+       Text(GsasLines),
        // A BANK line without its numbers is an error after the BANK line itself.
        {AfterBankLine(13, 6), AfterBankLine(23, 6), AfterBankLine(39, 10), AfterBankLine(49, 10),
-        In(2, 0, 8), In(2, 8, 8),
-        In(3, 72, 8), In(4, 0, 8)}},
+        In(2, 0, 8), In(2, 8, 8), In(3, 72, 8), In(4, 0, 8)}},
       {"Stoe raw", 4, StoeRaw, {}},
-      {"Siemens UXD", 5, Text(UxdLines),
+      {"Siemens UXD",
+       5,
+       Text(UxdLines),
        {In(1, 5, 8), In(2, 5, 8), In(3, 9, 8), In(4, 10, 5), In(5, 10, 8), In(6, 7, 8),
         In(7, 11, 5), In(9, 0, 8), In(9, 56, 8), In(10, 8, 8)}},
-      {"Scintag ARD", 6, Text(ArdLines),
+      {"Scintag ARD",
+       6,
+       Text(ArdLines),
        {In(1, 0, 12), In(1, 12, 12), In(1, 24, 12), In(1, 36, 12), In(1, 60, 12), In(3, 0, 4),
         In(3, 4, 4), In(3, 8, 4), In(4, 0, 4), In(4, 4, 4), In(4, 8, 4), In(7, 10, 8), In(7, 18, 8),
         In(16, 10, 8)}},
-      {"DBW", 7, Text(DbwLines), {In(0, 0, 8), In(0, 8, 8), In(0, 16, 8), In(1, 0, 7), In(1, 56, 8), In(2, 7, 8)}},
-      {"MDI asc", 8, Text(MdiAscLines),
+      {"DBW",
+       7,
+       Text(DbwLines),
+       {In(0, 0, 8), In(0, 8, 8), In(0, 16, 8), In(1, 0, 7), In(1, 56, 8), In(2, 7, 8)}},
+      {"MDI asc",
+       8,
+       Text(MdiAscLines),
        {In(2, 5, 15), In(3, 5, 15), In(4, 5, 15), In(5, 5, 15), In(7, 7, 8), In(16, 7, 8)}},
-      {"MDI mdi", 9, Text(MdiMdiLines),
+      {"MDI mdi",
+       9,
+       Text(MdiMdiLines),
        {In(1, 0, 8), In(1, 8, 8), In(1, 16, 8), In(1, 32, 8), In(1, 40, 8), In(1, 48, 8),
         In(2, 0, 8), In(2, 56, 8), In(3, 8, 8)}},
-      {"GSAS CIF", 10, Text(CifLines),
+      {"GSAS CIF",
+       10,
+       Text(CifLines),
        {In(4, 39, 11), In(5, 39, 11), In(6, 39, 11), In(7, 39, 11), In(12, 0, 6), In(21, 0, 6)}},
-      {"Stoe ascii", 11, Text(StoeAsciiLines),
+      {"Stoe ascii",
+       11,
+       Text(StoeAsciiLines),
        {In(1, 12, 9), In(4, 33, 9), In(4, 42, 9), In(4, 51, 9), In(7, 17, 7), In(7, 57, 6),
         In(10, 9, 7), In(10, 72, 7)}},
-      {"Philips UDF", 12, Text(UdfLines),
+      {"Philips UDF",
+       12,
+       Text(UdfLines),
        {In(1, 13, 8), In(2, 15, 9), In(2, 25, 9), In(3, 14, 7), In(4, 12, 8), In(5, 12, 8),
         In(6, 13, 8), In(8, 0, 8), In(8, 63, 8), In(9, 9, 8)}},
   };
@@ -306,7 +329,7 @@ struct Outcome {
   ConversionStatus status = ConversionStatus::success;
   std::int32_t errorLine = 0;
   std::int32_t pointCount = 0;
-  bool untouchedPastMax = true;  // every slot past maxPoints still holds its sentinel
+  bool untouchedPastMax = true;    // every slot past maxPoints still holds its sentinel
   std::vector<float> intensities;  // the points held after a successful read
   std::string title;
   std::string refusal;  // why a file was not taken for the format, when it was not
@@ -337,15 +360,17 @@ Outcome ReadAs(const TempDir& dir, FormatIndex format, const std::string& bytes,
   t.session->inputChannel.close();
 
   const auto untouched = [](float v) { return std::bit_cast<std::uint32_t>(v) == kSentinelBits; };
-  o.untouchedPastMax = std::all_of(p.intensities.begin() + maxPoints, p.intensities.end(), untouched) &&
-                       std::all_of(p.sigmas.begin() + maxPoints, p.sigmas.end(), untouched);
+  o.untouchedPastMax =
+      std::all_of(p.intensities.begin() + maxPoints, p.intensities.end(), untouched) &&
+      std::all_of(p.sigmas.begin() + maxPoints, p.sigmas.end(), untouched);
   o.errorLine = p.errorLine;
   o.pointCount = p.pointCount;
   o.title = std::string(p.title.view());
   o.refusal = t.session->refusal;
   if (o.status == ConversionStatus::success) {
     const auto held = static_cast<std::size_t>(std::clamp(p.pointCount, 0, maxPoints));
-    o.intensities.assign(p.intensities.begin(), p.intensities.begin() + static_cast<std::ptrdiff_t>(held));
+    o.intensities.assign(p.intensities.begin(),
+                         p.intensities.begin() + static_cast<std::ptrdiff_t>(held));
   }
   return o;
 }
@@ -415,8 +440,12 @@ TEST(BadInput, AFileCutAtEveryByte) {
       const std::string part = whole.substr(0, cut);
       const Outcome o = ReadAs(dir, reader.format, part);
       ExpectDefined(reader, o, part);
-      if (o.status == ConversionStatus::success) { EXPECT_LE(o.pointCount, 10); }
-      if (reader.format == 4) { EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd); }
+      if (o.status == ConversionStatus::success) {
+        EXPECT_LE(o.pointCount, 10);
+      }
+      if (reader.format == 4) {
+        EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
+      }
       if (HasFailure()) return;
     }
   }
@@ -546,7 +575,8 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
       {"DBW end angle", 7, replace(CrLf(DbwLines(scan)), Right(End(scan), 8), Right("1.0E9", 8)),
        ConversionStatus::tooManyPoints},
       {"MDI asc count", 8,
-       replace(CrLf(MdiAscLines(scan)), "NPTS " + Right("10", 15), "NPTS " + Right("1000000000", 15)),
+       replace(CrLf(MdiAscLines(scan)), "NPTS " + Right("10", 15),
+               "NPTS " + Right("1000000000", 15)),
        ConversionStatus::tooManyPoints},
       {"MDI mdi count", 9,
        replace(CrLf(MdiMdiLines(scan)), Right(End(scan), 8) + Right("10", 8),
@@ -645,8 +675,11 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
         ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
         status = WriteFormat(writer, *t.session);
         t.session->outputChannel.close();
-        EXPECT_TRUE(status == ConversionStatus::success || status == ConversionStatus::conversionError);
-        if (writer != 4) { EXPECT_EQ(ReadFile(out).find('*'), std::string::npos); }
+        EXPECT_TRUE(status == ConversionStatus::success ||
+                    status == ConversionStatus::conversionError);
+        if (writer != 4) {
+          EXPECT_EQ(ReadFile(out).find('*'), std::string::npos);
+        }
       }
     }
   }
@@ -662,18 +695,18 @@ TEST(BadInput, ZeroAndNegativeSteps) {
     FormatIndex format;
     int stepQuarters;
     ConversionStatus status;
-    std::int32_t errorLine;  // with a read error
+    std::int32_t errorLine;   // with a read error
     std::int32_t pointCount;  // after a successful read
   };
   constexpr auto ok = ConversionStatus::success;
   constexpr auto error = ConversionStatus::conversionError;
   constexpr auto refused = ConversionStatus::notThisFormat;  // UXD: counts that no step places
   const std::vector<Case> cases{
-      {2, 0, ok, 0, 10},    {2, -1, ok, 0, 10},   {3, 0, ok, 0, 10},   {3, -1, ok, 0, 10},
-      {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},   {5, 0, refused, 0, 0}, {5, -1, ok, 0, 10},
-      {6, 0, error, 1, 0},  {6, -1, ok, 0, -8},   {7, 0, error, 0, 0}, {7, -1, error, 0, 0},
-      {8, 0, ok, 0, 10},    {8, -1, ok, 0, 10},   {9, 0, ok, 0, 10},   {9, -1, ok, 0, 10},
-      {10, 0, error, 9, 0}, {10, -1, error, 9, 0}, {11, 0, ok, 0, 10},  {11, -1, ok, 0, 10},
+      {2, 0, ok, 0, 10},    {2, -1, ok, 0, 10},    {3, 0, ok, 0, 10},     {3, -1, ok, 0, 10},
+      {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},    {5, 0, refused, 0, 0}, {5, -1, ok, 0, 10},
+      {6, 0, error, 1, 0},  {6, -1, ok, 0, -8},    {7, 0, error, 0, 0},   {7, -1, error, 0, 0},
+      {8, 0, ok, 0, 10},    {8, -1, ok, 0, 10},    {9, 0, ok, 0, 10},     {9, -1, ok, 0, 10},
+      {10, 0, error, 9, 0}, {10, -1, error, 9, 0}, {11, 0, ok, 0, 10},    {11, -1, ok, 0, 10},
       {12, 0, error, 7, 0}, {12, -1, error, 7, 0},
   };
   for (const Case& c : cases) {
@@ -681,8 +714,12 @@ TEST(BadInput, ZeroAndNegativeSteps) {
     SCOPED_TRACE(reader.name + ", step of " + std::to_string(c.stepQuarters) + " quarter degrees");
     const Outcome o = ReadAs(dir, reader.format, reader.file(Scan{10, c.stepQuarters}));
     EXPECT_EQ(o.status, c.status);
-    if (c.status == error) { EXPECT_EQ(o.errorLine, c.errorLine); }
-    if (c.status == ok) { EXPECT_EQ(o.pointCount, c.pointCount); }
+    if (c.status == error) {
+      EXPECT_EQ(o.errorLine, c.errorLine);
+    }
+    if (c.status == ok) {
+      EXPECT_EQ(o.pointCount, c.pointCount);
+    }
     EXPECT_TRUE(o.untouchedPastMax);
   }
 }

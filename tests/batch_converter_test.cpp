@@ -15,8 +15,9 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-const std::string kScan = CrLf({"_SAMPLE='Quartz'", "_WL1=1.54056", "_STEPTIME=2.000", "_START=10.000",
-                                "_STEPSIZE=0.02", "_STEPCOUNT=3", "_COUNTS", "    100.    200.    300."});
+const std::string kScan =
+    CrLf({"_SAMPLE='Quartz'", "_WL1=1.54056", "_STEPTIME=2.000", "_START=10.000", "_STEPSIZE=0.02",
+          "_STEPCOUNT=3", "_COUNTS", "    100.    200.    300."});
 
 struct Outcome {
   int status = -1;
@@ -96,16 +97,20 @@ TEST(BatchConverter, ConvertsManyFilesEachAsIfTheProgramHadJustStarted) {
   std::filesystem::create_directory(dir.file("run.dat"));
   // The first file carries a second wavelength; the second does not, and must not inherit it.
   WriteFile(dir.file("run.dat/a.uxd"),
-            CrLf({"_WL1=1.54056", "_WL2=1.54439", "_WLRATIO=0.5", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS",
-                  "      1.      2."}));
-  WriteFile(dir.file("b.UXD"), CrLf({"_WL1=0.70930", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS", "      3.      4."}));
-  WriteFile(dir.file("broken.uxd"), CrLf({"_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS"}));  // cut off
-  const Outcome run = Convert({"--quiet", "--to", "uxd", "-o", dir.file("out"), dir.file("run.dat/a.uxd"),
-                           dir.file("missing.uxd"), dir.file("broken.uxd"), dir.file("b.UXD")});
+            CrLf({"_WL1=1.54056", "_WL2=1.54439", "_WLRATIO=0.5", "_STEPSIZE=0.02", "_STEPCOUNT=2",
+                  "_COUNTS", "      1.      2."}));
+  WriteFile(dir.file("b.UXD"), CrLf({"_WL1=0.70930", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS",
+                                     "      3.      4."}));
+  WriteFile(dir.file("broken.uxd"),
+            CrLf({"_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS"}));  // cut off
+  const Outcome run =
+      Convert({"--quiet", "--to", "uxd", "-o", dir.file("out"), dir.file("run.dat/a.uxd"),
+               dir.file("missing.uxd"), dir.file("broken.uxd"), dir.file("b.UXD")});
   EXPECT_EQ(run.status, kExitFailed);
   EXPECT_TRUE(run.out.empty());  // quiet: failures only
   ASSERT_EQ(run.err.size(), 2U);
-  EXPECT_NE(run.err[0].find("ERROR OPENING INPUT DATA FILE: " + dir.file("missing.uxd")), std::string::npos);
+  EXPECT_NE(run.err[0].find("ERROR OPENING INPUT DATA FILE: " + dir.file("missing.uxd")),
+            std::string::npos);
   EXPECT_NE(run.err[1].find("UNEXPECTED END OF FILE"), std::string::npos);
   EXPECT_NE(ReadFile(dir.file("out/a.uxd")).find("_WL2= 1.54439"), std::string::npos);
   const std::string b = ReadFile(dir.file("out/b.uxd"));
@@ -118,12 +123,12 @@ TEST(BatchConverter, TwoInputsOfOneBatchNeverOverwriteTheSameOutput) {
   std::filesystem::create_directory(dir.file("x"));
   WriteFile(dir.file("scan.uxd"), kScan);
   WriteFile(dir.file("x/scan.uxd"), kScan);
-  const Outcome run = Convert({"--quiet", "--to", "uxd", "-o", dir.path().string() + "/out-same",
-                           dir.file("scan.uxd")});
+  const Outcome run = Convert(
+      {"--quiet", "--to", "uxd", "-o", dir.path().string() + "/out-same", dir.file("scan.uxd")});
   EXPECT_EQ(run.status, kExitUsage);  // the folder does not exist
   std::filesystem::create_directory(dir.file("out"));
-  const Outcome twice = Convert({"--quiet", "--to", "uxd", "-o", dir.file("out"), dir.file("scan.uxd"),
-                             dir.file("x/scan.uxd")});
+  const Outcome twice = Convert({"--quiet", "--to", "uxd", "-o", dir.file("out"),
+                                 dir.file("scan.uxd"), dir.file("x/scan.uxd")});
   EXPECT_EQ(twice.status, kExitFailed);
   ASSERT_EQ(twice.err.size(), 1U);
   EXPECT_NE(twice.err[0].find("earlier input"), std::string::npos);
@@ -132,11 +137,13 @@ TEST(BatchConverter, TwoInputsOfOneBatchNeverOverwriteTheSameOutput) {
 TEST(BatchConverter, FormatOptionsOverrideTheExtension) {
   TempDir dir;
   WriteFile(dir.file("scan.txt"), kScan);
-  const Outcome run = Convert({"--quiet", "--from", "uxd", "--to", "uxd", dir.file("scan.txt"), dir.file("o.txt")});
+  const Outcome run =
+      Convert({"--quiet", "--from", "uxd", "--to", "uxd", dir.file("scan.txt"), dir.file("o.txt")});
   EXPECT_EQ(run.status, kExitConverted);
   EXPECT_NE(ReadFile(dir.file("o.txt")).find("_COUNTS"), std::string::npos);
   // A format without a writer yet is a failed conversion, after the input was read.
-  const Outcome ard = Convert({"--to", "ard", dir.file("scan.txt"), dir.file("o.ard"), "--from=uxd"});
+  const Outcome ard =
+      Convert({"--to", "ard", dir.file("scan.txt"), dir.file("o.ard"), "--from=uxd"});
   EXPECT_EQ(ard.status, kExitFailed);
   ASSERT_EQ(ard.err.size(), 1U);
   EXPECT_NE(ard.err[0].find("THIS DATA FORMAT NOT YET AVAILABLE"), std::string::npos);
@@ -158,13 +165,14 @@ TEST(BatchConverterProgram, ConvertsTheSampleAndTheOutputReadsBackTheSame) {
   TempDir dir;
   const std::string first = dir.file("first.uxd");
   const std::string second = dir.file("second.uxd");
-  const std::string command = std::string(KAVIT_CONVERT_PATH) + " --quiet " KAVIT_SAMPLES_DIR
-                              "/quartz.uxd " + first + " && " + KAVIT_CONVERT_PATH + " --quiet " +
-                              first + " " + second;
+  const std::string command = std::string(KAVIT_CONVERT_PATH) +
+                              " --quiet " KAVIT_SAMPLES_DIR "/quartz.uxd " + first + " && " +
+                              KAVIT_CONVERT_PATH + " --quiet " + first + " " + second;
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string a = ReadFile(first);
   const std::string b = ReadFile(second);
-  EXPECT_NE(a.find("_SAMPLE='Quartz standard'\r\n_WL1= 1.54056\r\n_WL2= 1.54439\r\n"), std::string::npos);
+  EXPECT_NE(a.find("_SAMPLE='Quartz standard'\r\n_WL1= 1.54056\r\n_WL2= 1.54439\r\n"),
+            std::string::npos);
   EXPECT_NE(a.find("_STEPCOUNT=  151\r\n_COUNTS\r\n"), std::string::npos);
   // Only the first line differs: it names the file converted from.
   EXPECT_EQ(a.substr(a.find("\r\n")), b.substr(b.find("\r\n")));

@@ -62,7 +62,8 @@ TEST(ChannelBlocks, SteppingBackWorksAnywhereInTheFile) {
 
 TEST(ChannelBlocks, BytesReadAfterRecordsFollowTheLastRecordRead) {
   TempDir dir;
-  WriteFile(dir.file("a.txt"), "first\r\nsecond\r\nABCD" + std::string(100000, 'z') + "\r\nlast\r\n");
+  WriteFile(dir.file("a.txt"),
+            "first\r\nsecond\r\nABCD" + std::string(100000, 'z') + "\r\nlast\r\n");
   Channel in;
   ASSERT_TRUE(in.openForReading(dir.file("a.txt")));
   std::string_view record;
@@ -93,11 +94,13 @@ TEST(ChannelBlocks, RecordsAndBytesWrittenInTurnsReachTheFileInOrder) {
     Channel out;
     ASSERT_TRUE(out.openForWriting(path));
     for (int i = 0; i < 3000; ++i) {
-      const std::string record = std::to_string(i) + std::string(static_cast<std::size_t>(i % 61), '.');
+      const std::string record =
+          std::to_string(i) + std::string(static_cast<std::size_t>(i % 61), '.');
       ASSERT_EQ(out.putRecord(record), IoOutcome::done);
       expected += record + "\r\n";
       if (i % 500 == 0) {
-        const std::string bytes(static_cast<std::size_t>(i) * 37 + 1, static_cast<char>('a' + i % 26));
+        const std::string bytes(static_cast<std::size_t>(i) * 37 + 1,
+                                static_cast<char>('a' + i % 26));
         ASSERT_EQ(out.writeBytes({reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()}),
                   IoOutcome::done);
         expected += bytes;

@@ -25,11 +25,15 @@ TEST(StatusMessage, IsBuiltExactlyIntoOneHundredCharacters) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {ConversionStatus::conversionError, Direction::reading, 7, "ERROR READING INPUT FILE AFTER LINE    7"},
-      {ConversionStatus::conversionError, Direction::reading, 12, "ERROR READING INPUT FILE AFTER LINE   12"},
-      {ConversionStatus::conversionError, Direction::reading, 100000, "ERROR READING INPUT FILE AFTER LINE*****"},
+      {ConversionStatus::conversionError, Direction::reading, 7,
+       "ERROR READING INPUT FILE AFTER LINE    7"},
+      {ConversionStatus::conversionError, Direction::reading, 12,
+       "ERROR READING INPUT FILE AFTER LINE   12"},
+      {ConversionStatus::conversionError, Direction::reading, 100000,
+       "ERROR READING INPUT FILE AFTER LINE*****"},
       {ConversionStatus::conversionError, Direction::writing, 7, "ERROR WRITING OUTPUT FILE"},
-      {ConversionStatus::tooManyPoints, Direction::reading, 0, "NO. DATA EXCEEDED MAXIMUM OF 100000"},
+      {ConversionStatus::tooManyPoints, Direction::reading, 0,
+       "NO. DATA EXCEEDED MAXIMUM OF 100000"},
       {ConversionStatus::unexpectedEnd, Direction::reading, 0, "UNEXPECTED END OF FILE"},
       {ConversionStatus::notAvailable, Direction::reading, 0, "THIS DATA FORMAT NOT YET AVAILABLE"},
       {ConversionStatus::notAvailable, Direction::writing, 0, "THIS DATA FORMAT NOT YET AVAILABLE"},
@@ -71,12 +75,12 @@ TEST(IntensityFloor, AddsOneThousandthToAllOnlyWhenSomeIntensityIsBelowIt) {
     std::vector<float> after;
   };
   const std::vector<Case> cases{
-      {{0.001F, 5.0F}, 2, {0.001F, 5.0F}},                       // exactly at the floor
-      {{0.0009F, 5.0F}, 2, {0.0009F + 0.001F, 5.0F + 0.001F}},   // once, to every point
-      {{-3.0F, 10.0F}, 2, {-3.0F + 0.001F, 10.0F + 0.001F}},     // stays below: added once only
-      {{nan, 5.0F}, 2, {nan, 5.0F}},                             // a NaN is not below
-      {{0.0F, 5.0F}, 0, {0.0F, 5.0F}},                           // no points
-      {{5.0F, 0.0F}, 1, {5.0F, 0.0F}},                           // only the first pointCount count
+      {{0.001F, 5.0F}, 2, {0.001F, 5.0F}},                      // exactly at the floor
+      {{0.0009F, 5.0F}, 2, {0.0009F + 0.001F, 5.0F + 0.001F}},  // once, to every point
+      {{-3.0F, 10.0F}, 2, {-3.0F + 0.001F, 10.0F + 0.001F}},    // stays below: added once only
+      {{nan, 5.0F}, 2, {nan, 5.0F}},                            // a NaN is not below
+      {{0.0F, 5.0F}, 0, {0.0F, 5.0F}},                          // no points
+      {{5.0F, 0.0F}, 1, {5.0F, 0.0F}},                          // only the first pointCount count
   };
   auto pattern = std::make_unique<PowderPattern>();
   for (const Case& c : cases) {
@@ -109,14 +113,15 @@ class RecordingDialogs final : public DriverDialogs {
     firstIntensityAtParameters = pattern->intensities[0];
   }
   void showFailure(std::string_view message) override {
-    events.push_back("failure:" + std::string(message.substr(0, message.find_last_not_of(' ') + 1)));
+    events.push_back("failure:" +
+                     std::string(message.substr(0, message.find_last_not_of(' ') + 1)));
   }
   void showSuccess() override { events.emplace_back("success"); }
   void resetMainDialog() override { events.emplace_back("reset"); }
 };
 
-const std::string kUxdWithZero = CrLf({"_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS",
-                                       "      0.     50."});
+const std::string kUxdWithZero =
+    CrLf({"_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS", "      0.     50."});
 
 struct DriverFixture : ::testing::Test {
   TempDir dir;
@@ -176,7 +181,8 @@ TEST_F(DriverFixture, AFormatWithoutAWriterIsReportedAfterTheParameters) {
   dialogs.output = 6;  // Scintag ard
   driver.convert();
   EXPECT_EQ(dialogs.events,
-            (std::vector<std::string>{"parameters", "failure:THIS DATA FORMAT NOT YET AVAILABLE", "reset"}));
+            (std::vector<std::string>{"parameters", "failure:THIS DATA FORMAT NOT YET AVAILABLE",
+                                      "reset"}));
 }
 
 TEST_F(DriverFixture, ASuccessfulWriteOfNothingLeavesNothingOfAnOlderFile) {

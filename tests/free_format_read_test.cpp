@@ -1,3 +1,5 @@
+#include "core/free_format_read.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "core/fixed_text.h"
-#include "core/free_format_read.h"
 #include "core/record_io.h"
 
 namespace kavit {

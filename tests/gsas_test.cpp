@@ -1,7 +1,6 @@
 #include "formats/gsas.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -43,7 +42,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // One data pair as written: intensity in eight columns, esd in eight.
 std::string Pair(const std::string& intensity, const std::string& esd) {
-  return std::string(8 - intensity.size(), ' ') + intensity + std::string(8 - esd.size(), ' ') + esd;
+  return std::string(8 - intensity.size(), ' ') + intensity + std::string(8 - esd.size(), ' ') +
+         esd;
 }
 
 std::string Repeat(const std::string& text, std::size_t times) {
@@ -78,8 +78,9 @@ class GsasFixture : public test::CodecFixture {
     });
   }
   int shownCount(int templateId) const {
-    return static_cast<int>(std::count_if(t.toolkit.shown().begin(), t.toolkit.shown().end(),
-                                          [&](const ShownDialog& d) { return d.templateId == templateId; }));
+    return static_cast<int>(
+        std::count_if(t.toolkit.shown().begin(), t.toolkit.shown().end(),
+                      [&](const ShownDialog& d) { return d.templateId == templateId; }));
   }
   void scan(std::int32_t points) {
     p.title.assign("Quartz");
@@ -103,7 +104,8 @@ TEST_F(GsasFixture, WritesTitleBankLineAndRecordsOfEightyColumns) {
   for (const std::string& line : lines) EXPECT_EQ(line.size(), 80U);
   EXPECT_EQ(lines[0], Padded("   Quartz", 80));
   const std::string bank = std::string("BANK  1      ") + "  3501" + "    " + "   701" + "  CONST" +
-                           "   " + "1000.00000" + "   2.00000" + " 0.0 0.0 ESD" + std::string(9, ' ');
+                           "   " + "1000.00000" + "   2.00000" + " 0.0 0.0 ESD" +
+                           std::string(9, ' ');
   EXPECT_EQ(lines[1], bank);
   EXPECT_EQ(lines[2], Pair("100.", "10.00") + Pair("200.", "14.14") + Pair("300.", "17.32") +
                           Pair("400.", "20.00") + Pair("500.", "22.36"));
@@ -136,7 +138,8 @@ TEST_F(GsasFixture, SlotsPastTheLastPointAreZerosNeverAnOlderScan) {
     p.sigmas[k] = 5.0F;
   }
   ASSERT_EQ(write(), ConversionStatus::success);
-  EXPECT_EQ(Lines(written()).back(), Pair("600.", "24.49") + Pair("700.", "26.46") + Repeat(kZeroPair, 3));
+  EXPECT_EQ(Lines(written()).back(),
+            Pair("600.", "24.49") + Pair("700.", "26.46") + Repeat(kZeroPair, 3));
 }
 
 TEST_F(GsasFixture, EsdIsTheSigmaOrCountingStatistics) {
@@ -219,11 +222,13 @@ TEST_F(GsasFixture, ANumberTooWideForItsFieldEndsTheWriteWithoutAsterisks) {
     std::size_t linesWritten;
   };
   const std::vector<Case> cases{
-      {"a start of 100 degrees needs eleven columns", [](PowderPattern& q) { q.twoThetaStart = 100.0F; }, 1},
+      {"a start of 100 degrees needs eleven columns",
+       [](PowderPattern& q) { q.twoThetaStart = 100.0F; }, 1},
       {"a point count of a million", [](PowderPattern& q) { q.pointCount = 1000000; }, 1},
       {"an intensity of nine digits", [](PowderPattern& q) { q.intensities[6] = 123456789.0F; }, 3},
       {"an esd of ten characters", [](PowderPattern& q) { q.sigmas[0] = 1000000.0F; }, 2},
-      {"an intensity that is no number", [](PowderPattern& q) { q.intensities[0] = std::nanf(""); }, 2},
+      {"an intensity that is no number", [](PowderPattern& q) { q.intensities[0] = std::nanf(""); },
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,34 +270,86 @@ TEST_F(GsasFixture, ReadsTheBankLineByItsWindowsAndTokens) {
   const std::string pairs = Pair("10.", "1.5") + Pair("20.", "2.5");
   const std::vector<Case> cases{
       {"the writer's own form",
-       "BANK  1      " + std::string("     2    ") + "     1  CONST   1000.00000   2.00000 0.0 0.0 ESD",
-       {pairs}, S::success, 2, 10.0F, 0.02F},
-      {"lower case is upper-cased first", "bank 1     2     1 const 1000 2 0 0 esd", {pairs}, S::success, 2,
-       10.0F, 0.02F},
-      {"whole-number tokens", Bank("2", "1", "1000 5 0 0"), {"     10.     20."}, S::success, 2, 10.0F, 0.05F},
-      {"tokens with points and exponents", Bank("2", "1", "2.5E3 0.25E1"), {""}, S::success, 2, 25.0F, 0.025F},
-      {"only ten characters of a token count", Bank("2", "1", "1000.000009 2"), {""}, S::success, 2, 10.0F,
+       "BANK  1      " + std::string("     2    ") +
+           "     1  CONST   1000.00000   2.00000 0.0 0.0 ESD",
+       {pairs},
+       S::success,
+       2,
+       10.0F,
        0.02F},
-      {"the bank number is never read", "BANK x     2     1 CONST 1000 2", {""}, S::success, 2, 10.0F, 0.02F},
+      {"lower case is upper-cased first",
+       "bank 1     2     1 const 1000 2 0 0 esd",
+       {pairs},
+       S::success,
+       2,
+       10.0F,
+       0.02F},
+      {"whole-number tokens",
+       Bank("2", "1", "1000 5 0 0"),
+       {"     10.     20."},
+       S::success,
+       2,
+       10.0F,
+       0.05F},
+      {"tokens with points and exponents",
+       Bank("2", "1", "2.5E3 0.25E1"),
+       {""},
+       S::success,
+       2,
+       25.0F,
+       0.025F},
+      {"only ten characters of a token count",
+       Bank("2", "1", "1000.000009 2"),
+       {""},
+       S::success,
+       2,
+       10.0F,
+       0.02F},
+      {"the bank number is never read",
+       "BANK x     2     1 CONST 1000 2",
+       {""},
+       S::success,
+       2,
+       10.0F,
+       0.02F},
       {"the largest scan", Bank("100000", "0", "1000 2"), {}, S::success, 100000, 10.0F, 0.02F},
       {"a negative count: no points", Bank("-3", "0", "1000 2"), {}, S::success, -3, 10.0F, 0.02F},
       {"CONS is no CONST", "BANK 1     2     1 CONS 1000 2", {}, S::notAvailable},
       {"more points than the maximum", Bank("100001", "1", "1000 2"), {}, S::tooManyPoints},
       // Where a window would take in a piece of the other count, the counts are the last two
       // words before CONST, however wide.
-      {"counts a single blank apart", "BANK 1 12 2 CONST 1000 5 0 0", {"", ""}, S::success, 12,
-       10.0F, 0.05F},
-      {"counts two blanks apart", "BANK 1  6001  2 CONST 1000 2.5 0 0 STD", {"", ""}, S::success,
-       6001, 10.0F, 0.025F},
+      {"counts a single blank apart",
+       "BANK 1 12 2 CONST 1000 5 0 0",
+       {"", ""},
+       S::success,
+       12,
+       10.0F,
+       0.05F},
+      {"counts two blanks apart",
+       "BANK 1  6001  2 CONST 1000 2.5 0 0 STD",
+       {"", ""},
+       S::success,
+       6001,
+       10.0F,
+       0.025F},
       {"a seven-digit point count", "BANK 1 1000000 2 CONST 1000 2", {}, S::tooManyPoints},
-      {"CONST against the record count", "BANK 1 2 1CONST 1000 2", {""}, S::success, 2, 10.0F,
+      {"CONST against the record count",
+       "BANK 1 2 1CONST 1000 2",
+       {""},
+       S::success,
+       2,
+       10.0F,
        0.02F},
       {"no room for the windows", "1 2 CONST 1000 2", {"", ""}, S::success, 1, 10.0F, 0.02F},
-      {"two words before CONST are enough", "  10 1 CONST 1000 2", {""}, S::success, 10, 10.0F,
+      {"two words before CONST are enough",
+       "  10 1 CONST 1000 2",
+       {""},
+       S::success,
+       10,
+       10.0F,
        0.02F},
       {"one word before CONST", "12 CONST 1000 2", {}, S::conversionError},
-      {"a record count beyond 32 bits", "BANK 1 2 4294967297 CONST 1000 2", {},
-       S::conversionError},
+      {"a record count beyond 32 bits", "BANK 1 2 4294967297 CONST 1000 2", {}, S::conversionError},
       {"a count window with letters", Bank("2", "1x", "1000 2"), {}, S::conversionError},
       {"a start that is no number", Bank("2", "1", "abc 2"), {}, S::conversionError},
       {"a step that is no number", Bank("2", "1", "1000 2x"), {}, S::conversionError},
@@ -307,7 +364,8 @@ TEST_F(GsasFixture, ReadsTheBankLineByItsWindowsAndTokens) {
     std::vector<std::string> lines{"title", c.bank};
     lines.insert(lines.end(), c.data.begin(), c.data.end());
     ASSERT_EQ(read(CrLf(lines)), c.status);
-    EXPECT_EQ(p.errorLine, c.status == S::success ? 2 + static_cast<std::int32_t>(c.data.size()) : 2);
+    EXPECT_EQ(p.errorLine,
+              c.status == S::success ? 2 + static_cast<std::int32_t>(c.data.size()) : 2);
     // The wavelengths are asked for only once the BANK line is understood.
     EXPECT_EQ(shownCount(wavelength_dialog::kTemplate), c.status == S::success ? 1 : 0);
     if (c.status != S::success) continue;
@@ -343,8 +401,10 @@ TEST_F(GsasFixture, ReadsTheScanFieldsAndAsksForTheWavelengthsBeforeTheData) {
 }
 
 TEST_F(GsasFixture, ReadsIntensitiesAloneOrWithTheirEsds) {
-  const std::string ten = "      1.      2.      3.      4.      5.      6.      7.      8.      9.     10.";
-  const std::string pairs = "     11.     1.1     12.     1.2     13.     1.3     14.     1.4     15.     1.5";
+  const std::string ten =
+      "      1.      2.      3.      4.      5.      6.      7.      8.      9.     10.";
+  const std::string pairs =
+      "     11.     1.1     12.     1.2     13.     1.3     14.     1.4     15.     1.5";
   struct Case {
     const char* name;
     std::string bank;
@@ -354,18 +414,43 @@ TEST_F(GsasFixture, ReadsIntensitiesAloneOrWithTheirEsds) {
     std::vector<float> sigmas;
   };
   const std::vector<Case> cases{
-      {"ten intensities a record, no sigmas", Bank("12", "2", "1000 2"), {ten, "     11.     12."}, 100000,
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, std::vector<float>(12, 0.0F)},
-      {"ESD anywhere on the line: five pairs a record", Bank("5", "1", "1000 2 ESD"), {pairs}, 100000,
-       {11, 12, 13, 14, 15}, {1.1F, 1.2F, 1.3F, 1.4F, 1.5F}},
-      {"points the records do not supply are 0", Bank("8", "1", "1000 2 ESD"), {pairs}, 100000,
-       {11, 12, 13, 14, 15, 0, 0, 0}, {1.1F, 1.2F, 1.3F, 1.4F, 1.5F, 0, 0, 0}},
-      {"record count 0 reads no record", Bank("3", "0", "1000 2"), {"not data"}, 100000, {0, 0, 0}, {0, 0, 0}},
+      {"ten intensities a record, no sigmas",
+       Bank("12", "2", "1000 2"),
+       {ten, "     11.     12."},
+       100000,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       std::vector<float>(12, 0.0F)},
+      {"ESD anywhere on the line: five pairs a record",
+       Bank("5", "1", "1000 2 ESD"),
+       {pairs},
+       100000,
+       {11, 12, 13, 14, 15},
+       {1.1F, 1.2F, 1.3F, 1.4F, 1.5F}},
+      {"points the records do not supply are 0",
+       Bank("8", "1", "1000 2 ESD"),
+       {pairs},
+       100000,
+       {11, 12, 13, 14, 15, 0, 0, 0},
+       {1.1F, 1.2F, 1.3F, 1.4F, 1.5F, 0, 0, 0}},
+      {"record count 0 reads no record",
+       Bank("3", "0", "1000 2"),
+       {"not data"},
+       100000,
+       {0, 0, 0},
+       {0, 0, 0}},
       // Twenty values for a maximum of twelve: the rest of the records is read but not stored.
-      {"nothing stored past the maximum", Bank("12", "2", "1000 2"), {ten, ten}, 12,
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, kUnread}, std::vector<float>(12, 0.0F)},
-      {"lines after the last record are not read", Bank("2", "1", "1000 2"), {"      1.      2.", "x"},
-       100000, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, kUnread}, {0, 0}},
+      {"nothing stored past the maximum",
+       Bank("12", "2", "1000 2"),
+       {ten, ten},
+       12,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 2, kUnread},
+       std::vector<float>(12, 0.0F)},
+      {"lines after the last record are not read",
+       Bank("2", "1", "1000 2"),
+       {"      1.      2.", "x"},
+       100000,
+       {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, kUnread},
+       {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +460,8 @@ TEST_F(GsasFixture, ReadsIntensitiesAloneOrWithTheirEsds) {
     std::vector<std::string> lines{"title", c.bank};
     lines.insert(lines.end(), c.data.begin(), c.data.end());
     ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
-    for (std::size_t k = 0; k < c.intensities.size(); ++k) EXPECT_EQ(p.intensities[k], c.intensities[k]) << k;
+    for (std::size_t k = 0; k < c.intensities.size(); ++k)
+      EXPECT_EQ(p.intensities[k], c.intensities[k]) << k;
     for (std::size_t k = 0; k < c.sigmas.size(); ++k) EXPECT_EQ(p.sigmas[k], c.sigmas[k]) << k;
   }
 }
@@ -530,9 +616,12 @@ TEST_F(GsasFixture, EveryFailureHasItsStatusAndLine) {
       {"an empty file", "", S::unexpectedEnd, 0},
       {"no BANK line", CrLf({"title"}), S::unexpectedEnd, 1},
       {"a data record missing", CrLf({"title", bank, ten}), S::unexpectedEnd, 3},
-      {"a data field that is no number", CrLf({"title", bank, ten, "     1.x"}), S::conversionError, 3},
-      {"a first data field that is no number", CrLf({"title", bank, "  1.5.5"}), S::conversionError, 2},
-      {"a value too large for single precision", CrLf({"title", bank, ten, "   1E39"}), S::conversionError, 3},
+      {"a data field that is no number", CrLf({"title", bank, ten, "     1.x"}), S::conversionError,
+       3},
+      {"a first data field that is no number", CrLf({"title", bank, "  1.5.5"}), S::conversionError,
+       2},
+      {"a value too large for single precision", CrLf({"title", bank, ten, "   1E39"}),
+       S::conversionError, 3},
       {"a data field that is no number after a header line",
        CrLf({"title", "Instrument parameter file:x.prm", bank, "  1.5.5"}), S::conversionError, 3},
       {"a counter number that is no whole number", CrLf({"title", bank, " 1   220 x   214"}),
@@ -575,10 +664,12 @@ TEST_F(GsasFixture, TheWrittenTitleReadsBackShiftedByThreeBlanks) {
 }
 
 TEST_F(GsasFixture, AFileWithoutEsdsLeavesNoSigmaFromAnEarlierFile) {
-  ASSERT_EQ(read(CrLf({"t", Bank("2", "1", "1000 2 ESD"), Pair("100.", "7.5") + Pair("400.", "9.5")})),
-            ConversionStatus::success);
+  ASSERT_EQ(
+      read(CrLf({"t", Bank("2", "1", "1000 2 ESD"), Pair("100.", "7.5") + Pair("400.", "9.5")})),
+      ConversionStatus::success);
   EXPECT_EQ(p.sigmas[1], 9.5F);
-  ASSERT_EQ(read(CrLf({"t", Bank("2", "1", "1000 2"), "    100.    400."})), ConversionStatus::success);
+  ASSERT_EQ(read(CrLf({"t", Bank("2", "1", "1000 2"), "    100.    400."})),
+            ConversionStatus::success);
   ASSERT_EQ(write(), ConversionStatus::success);
   EXPECT_EQ(Lines(written())[2].substr(0, 32), Pair("100.", "10.00") + Pair("400.", "20.00"));
 }
@@ -614,9 +705,11 @@ TEST_F(GsasFixture, WithinOneRunEsdsComeFromTheSecondFilesIntensities) {
     dialogs.input = format;
     driver.convert();
   };
-  convert("first.gsa", 3, CrLf({"t", Bank("2", "1", "1000 2 ESD"), Pair("100.", "7.5") + Pair("400.", "9.5")}));
+  convert("first.gsa", 3,
+          CrLf({"t", Bank("2", "1", "1000 2 ESD"), Pair("100.", "7.5") + Pair("400.", "9.5")}));
   EXPECT_EQ(Lines(written())[2].substr(0, 32), Pair("100.", "7.50") + Pair("400.", "9.50"));
-  convert("second.uxd", 5, CrLf({"_START=10", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS", "    900.   1600."}));
+  convert("second.uxd", 5,
+          CrLf({"_START=10", "_STEPSIZE=0.02", "_STEPCOUNT=2", "_COUNTS", "    900.   1600."}));
   EXPECT_EQ(Lines(written())[2].substr(0, 32), Pair("900.", "30.00") + Pair("1600.", "40.00"));
   EXPECT_EQ(dialogs.events, (std::vector<std::string>{"success", "success"}));
 }
@@ -624,12 +717,13 @@ TEST_F(GsasFixture, WithinOneRunEsdsComeFromTheSecondFilesIntensities) {
 TEST(GsasBatch, RoundTripUxdToGsasToUxdAnswersBothQuestions) {
   TempDir dir;
   WriteFile(dir.file("scan.uxd"),
-            CrLf({"_SAMPLE='Quartz'", "_WL1=1.54056", "_STEPTIME=2.000", "_START=30.000", "_STEPSIZE=5.0",
-                  "_STEPCOUNT=3", "_COUNTS", "   1000.   1000.   1000."}));
+            CrLf({"_SAMPLE='Quartz'", "_WL1=1.54056", "_STEPTIME=2.000", "_START=30.000",
+                  "_STEPSIZE=5.0", "_STEPCOUNT=3", "_COUNTS", "   1000.   1000.   1000."}));
   std::vector<std::string> out, err;
   const Console console{[&](std::string_view l) { out.emplace_back(l); },
                         [&](std::string_view l) { err.emplace_back(l); }};
-  ASSERT_EQ(RunBatchConverter(std::vector<std::string>{"--renormalise", dir.file("scan.uxd"), dir.file("scan.gsa")},
+  ASSERT_EQ(RunBatchConverter(std::vector<std::string>{"--renormalise", dir.file("scan.uxd"),
+                                                       dir.file("scan.gsa")},
                               console),
             kExitConverted);
   // 2-theta 30, 35 and 40 degrees: 1000 / (5 sin theta) and sqrt(1000) / (5 sin theta).
@@ -640,22 +734,27 @@ TEST(GsasBatch, RoundTripUxdToGsasToUxdAnswersBothQuestions) {
   const std::vector<std::pair<long, double>> expected{{773, 24.44}, {665, 21.03}, {585, 18.49}};
   for (std::size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(renormalised(30.0 + 5.0 * static_cast<double>(k)).first, expected[k].first);
-    EXPECT_NEAR(renormalised(30.0 + 5.0 * static_cast<double>(k)).second, expected[k].second, 0.005);
+    EXPECT_NEAR(renormalised(30.0 + 5.0 * static_cast<double>(k)).second, expected[k].second,
+                0.005);
   }
   const std::vector<std::string> gsas = Lines(ReadFile(dir.file("scan.gsa")));
   ASSERT_EQ(gsas.size(), 3U);
   EXPECT_EQ(gsas[1].substr(29, 30), "  CONST   3000.00000 500.00000");  // centidegrees
-  EXPECT_EQ(gsas[2], Pair("773.", "24.44") + Pair("665.", "21.03") + Pair("585.", "18.49") + Repeat(kZeroPair, 2));
+  EXPECT_EQ(gsas[2], Pair("773.", "24.44") + Pair("665.", "21.03") + Pair("585.", "18.49") +
+                         Repeat(kZeroPair, 2));
 
-  ASSERT_EQ(RunBatchConverter(std::vector<std::string>{"--alpha1", "0.70930", "--alpha2", "0.71359", "--ratio",
-                                                       "0.5", dir.file("scan.gsa"), dir.file("back.uxd")},
-                              console),
+  ASSERT_EQ(RunBatchConverter(
+                std::vector<std::string>{"--alpha1", "0.70930", "--alpha2", "0.71359", "--ratio",
+                                         "0.5", dir.file("scan.gsa"), dir.file("back.uxd")},
+                console),
             kExitConverted);
   EXPECT_TRUE(err.empty());
   const std::string uxd = ReadFile(dir.file("back.uxd"));
   for (const std::string text :
-       {"_SAMPLE='   Quartz", "_WL1= 0.70930\r\n_WL2= 0.71359\r\n_WLRATIO= 0.50000\r\n", "_STEPTIME=  0.000\r\n",
-        "_STEPSIZE= 5.0000\r\n_START= 30.000\r\n_STEPCOUNT=    3\r\n_COUNTS\r\n    773.    665.    585.\r\n"}) {
+       {"_SAMPLE='   Quartz", "_WL1= 0.70930\r\n_WL2= 0.71359\r\n_WLRATIO= 0.50000\r\n",
+        "_STEPTIME=  0.000\r\n",
+        "_STEPSIZE= 5.0000\r\n_START= 30.000\r\n_STEPCOUNT=    3\r\n_COUNTS\r\n    773.    665.    "
+        "585.\r\n"}) {
     EXPECT_NE(uxd.find(text), std::string::npos) << text << "\nin\n" << uxd;
   }
 }

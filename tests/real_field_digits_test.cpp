@@ -43,11 +43,31 @@ std::string Shown(const std::string& field) {
 // Finite doubles of every kind: floats of every exponent, doubles with full mantissas, whole
 // numbers around 2^53 and 2^64, halves and quarters that are exact ties, subnormals.
 std::vector<double> Values() {
-  std::vector<double> values{0.0,     -0.0,   0.5,       1.5,      2.5,     -2.5,     0.125,
-                             0.375,   0.0625, 1234.5625, 99999.5,  1e-5,    0.001,    0.0005,
-                             -0.0004, 1e15,   1e17,      1.8446744073709552e19,   4.5e19,
-                             9007199254740993.0, 9007199254740992.0, 1e300, 5e-324,
-                             std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+  std::vector<double> values{0.0,
+                             -0.0,
+                             0.5,
+                             1.5,
+                             2.5,
+                             -2.5,
+                             0.125,
+                             0.375,
+                             0.0625,
+                             1234.5625,
+                             99999.5,
+                             1e-5,
+                             0.001,
+                             0.0005,
+                             -0.0004,
+                             1e15,
+                             1e17,
+                             1.8446744073709552e19,
+                             4.5e19,
+                             9007199254740993.0,
+                             9007199254740992.0,
+                             1e300,
+                             5e-324,
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::max(),
                              static_cast<double>(std::numeric_limits<float>::max()),
                              static_cast<double>(std::numeric_limits<float>::denorm_min())};
   std::mt19937_64 random(20031);
@@ -60,8 +80,8 @@ std::vector<double> Values() {
     values.push_back(usual);
     // A double with a full mantissa and a small exponent.
     const std::uint64_t wide = random();
-    values.push_back(std::bit_cast<double>((wide & 0x800FFFFFFFFFFFFFULL) |
-                                           ((1000ULL + wide % 60ULL) << 52)));
+    values.push_back(
+        std::bit_cast<double>((wide & 0x800FFFFFFFFFFFFFULL) | ((1000ULL + wide % 60ULL) << 52)));
     // Exact ties at a few decimals: an odd number of halves of the last place.
     const auto decimals = static_cast<int>(random() % 8);
     values.push_back((static_cast<double>(random() % 100000) + 0.5) / std::pow(2.0, decimals));
@@ -99,12 +119,23 @@ TEST(RealFieldDigits, AWrittenFieldHoldsTheExactValueRoundedToNearestTiesToEven)
 // Decimal texts as instruments and programs write them: digits with a point anywhere or none,
 // a sign or none, blanks before and after.
 std::vector<std::string> Texts() {
-  std::vector<std::string> texts{"0",     "-0",    "+0.0", "5.",   ".5",  "-.5", "180.",
-                                 "1e3",   "12345678901234567890123456789",
+  std::vector<std::string> texts{"0",
+                                 "-0",
+                                 "+0.0",
+                                 "5.",
+                                 ".5",
+                                 "-.5",
+                                 "180.",
+                                 "1e3",
+                                 "12345678901234567890123456789",
                                  "0.000000000000000000000000000000000000000000001",
                                  "340282356779733661637539395458142568447.9",
-                                 "3.4028235677973366e38", "16777217", "9007199254740993",
-                                 "0.1",   "2.5",   "  7.25  "};
+                                 "3.4028235677973366e38",
+                                 "16777217",
+                                 "9007199254740993",
+                                 "0.1",
+                                 "2.5",
+                                 "  7.25  "};
   std::mt19937_64 random(1999);
   for (int i = 0; i < 20000; ++i) {
     std::string digits = std::to_string(random() >> (random() % 64));

@@ -180,9 +180,9 @@ TEST(PointsInRange, NearestWholeNumberWithinAThousandthElseTruncated) {
       {3.0F, 167.95F, 0.05F, 100000, ConversionStatus::success, 3300},  // a hair below 3300
       {10.0F, 80.0F, 0.05F, 100000, ConversionStatus::success, 1401},
       {10.0F, 10.2F, 0.02F, 100000, ConversionStatus::success, 11},
-      {10.0F, 10.05F, 0.02F, 100000, ConversionStatus::success, 3},     // 3.5: truncated
-      {10.0F, 10.0199F, 0.02F, 100000, ConversionStatus::success, 1},   // 1.995: truncated
-      {10.0F, 9.0F, 0.5F, 100000, ConversionStatus::success, -1},       // kept as it is
+      {10.0F, 10.05F, 0.02F, 100000, ConversionStatus::success, 3},    // 3.5: truncated
+      {10.0F, 10.0199F, 0.02F, 100000, ConversionStatus::success, 1},  // 1.995: truncated
+      {10.0F, 9.0F, 0.5F, 100000, ConversionStatus::success, -1},      // kept as it is
       {10.0F, 80.0F, 0.0F, 100000, ConversionStatus::conversionError, 7},
       {0.0F, 1.0F, 1e-30F, 100000, ConversionStatus::tooManyPoints, 7},
       {10.0F, 80.0F, 0.05F, 1400, ConversionStatus::tooManyPoints, 7},

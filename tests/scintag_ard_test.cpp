@@ -103,7 +103,8 @@ TEST_F(ArdFixture, HeaderFieldsByTheirColumns) {
          EXPECT_EQ(q.wavelength1, 1.5406F);
          EXPECT_EQ(q.pointCount, 3501);
        }},
-      {"a quotient a hair below a whole number is that number", [](ArdHeader& h) { h.step = "0.05"; },
+      {"a quotient a hair below a whole number is that number",
+       [](ArdHeader& h) { h.step = "0.05"; },
        [](const PowderPattern& q) { EXPECT_EQ(q.pointCount, 1401); }},
       {"a title line of 40 characters loses its characters 31-40",
        [](ArdHeader& h) { h.title = std::string(30, 't') + "0123456789"; },

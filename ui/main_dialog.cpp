@@ -8,7 +8,9 @@ namespace kavit {
 using namespace main_dialog;
 
 MainDialog::MainDialog(DialogToolkit& toolkit, Session& session, FileChooser& chooser)
-    : toolkit_(toolkit), session_(session), chooser_(chooser),
+    : toolkit_(toolkit),
+      session_(session),
+      chooser_(chooser),
       driver_(session, FormatRegistry(), *this) {}
 
 bool MainDialog::build() {
@@ -25,8 +27,9 @@ bool MainDialog::build() {
   fill(kOutputList, OutputFormatCount());
 
   const auto on = [&](int controlId, void (MainDialog::*action)()) {
-    toolkit.setHandler(dialog_, controlId, [this, action](Dialog&, int, int) { (this->*action)(); },
-                       ValueKind::standard());
+    toolkit.setHandler(
+        dialog_, controlId, [this, action](Dialog&, int, int) { (this->*action)(); },
+        ValueKind::standard());
   };
   on(kInputSelect, &MainDialog::selectInput);
   on(kOutputSelect, &MainDialog::selectOutput);
@@ -49,8 +52,8 @@ bool MainDialog::run(const std::function<void(std::string_view)>& writeLine) {
 
 void MainDialog::release() { toolkit_.releaseDialog(dialog_); }
 
-FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex,
-                                      std::string_view name, std::string_view title) const {
+FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex, std::string_view name,
+                                      std::string_view title) const {
   FileDialogRequest r;
   for (FormatIndex row = 1; row <= rowCount; ++row) {
     r.filters.push_back({FormatAt(row).filterDescription, FormatAt(row).filterPattern});
@@ -110,13 +113,14 @@ void MainDialog::chooseOutputFile() {
 
 // The label shows the file name; its extension preselects a format. The extension is taken
 // from the file name, never from a folder of the path ("run.dat/scan.gsa" is a GSAS file).
-void MainDialog::showChosen(int labelId, int listId, std::string_view path,
-                            std::int32_t rowCount, std::int32_t& format) {
+void MainDialog::showChosen(int labelId, int listId, std::string_view path, std::int32_t rowCount,
+                            std::int32_t& format) {
   DialogToolkit& toolkit = toolkit_;
   const std::string_view name = FileNamePart(path);
   toolkit.setText(dialog_, labelId, name, ValueKind::text());
   format = ExtensionToFormat(ExtensionOf(name), rowCount);
-  if (format >= kFirstRealFormat) toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
+  if (format >= kFirstRealFormat)
+    toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
   formatChanged();
 }
 
@@ -147,7 +151,8 @@ void MainDialog::formatChanged() {
   pattern.inputFormat = listSelection(kInputList);
   pattern.outputFormat = listSelection(kOutputList);
   const bool ready = pattern.inputChosen == 1 && pattern.outputChosen == 1 &&
-                     pattern.inputFormat >= kFirstRealFormat && pattern.outputFormat >= kFirstRealFormat;
+                     pattern.inputFormat >= kFirstRealFormat &&
+                     pattern.outputFormat >= kFirstRealFormat;
   toolkit_.setLogical(dialog_, kConvert, ready, ValueKind::enabled());
 }
 

@@ -44,7 +44,8 @@ struct NumberBox {
 // Runs the dialog until every number box converts; a box that does not is set back to its
 // initial text before the dialog is shown again.
 void RunUntilNumbersConvert(DialogToolkit& toolkit, Dialog& dialog, std::span<NumberBox> boxes) {
-  for (const NumberBox& box : boxes) toolkit.setText(dialog, box.id, box.initial, ValueKind::text());
+  for (const NumberBox& box : boxes)
+    toolkit.setText(dialog, box.id, box.initial, ValueKind::text());
   for (;;) {
     toolkit.runModal(dialog);
     bool allConverted = true;
@@ -142,9 +143,9 @@ XyInputAnswers XyInputDialog(DialogToolkit& toolkit, PowderPattern& pattern) {
     toolkit.setText(dialog, kTitle, pattern.title.view(), ValueKind::text());
     toolkit.setLogical(dialog, kReadSigma, false, ValueKind::standard());
     // The count-time box opens empty; the header-line box with 0.
-    std::array<NumberBox, 2> boxes{{{kHeaderLines, "0", kHeaderLinesLayout, nullptr,
-                                     &answers.headerLineCount},
-                                    {kCountTime, "", kCountTimeLayout, &countTime}}};
+    std::array<NumberBox, 2> boxes{
+        {{kHeaderLines, "0", kHeaderLinesLayout, nullptr, &answers.headerLineCount},
+         {kCountTime, "", kCountTimeLayout, &countTime}}};
     RunUntilNumbersConvert(toolkit, dialog, boxes);
     ReadTitle(toolkit, dialog, kTitle, pattern);
     answers.readSigma = Ticked(toolkit, dialog, kReadSigma);

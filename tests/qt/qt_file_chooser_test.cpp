@@ -162,10 +162,8 @@ TEST_F(QtFileChooserRuns, AFileGivenBeforehandIsTakenWithoutTheDialogButWithItsQ
   };
   const std::vector<Case> cases{
       {"old.uxd", true, std::nullopt, true},  // an input is read, not replaced
-      {"old.uxd", false, true, true},
-      {"old.uxd", false, false, false},
-      {"new.uxd", false, true, true},
-      {"new.uxd", false, false, false},
+      {"old.uxd", false, true, true},        {"old.uxd", false, false, false},
+      {"new.uxd", false, true, true},        {"new.uxd", false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (c.input ? " in" : " out"));
