@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -10,5 +11,8 @@ struct Session;
 // names of the scan taken from fixed columns, then one intensity from the start of each row of
 // the intensity loop. Input only: writing answers notAvailable.
 ConversionStatus ReadGsasCif(Session& session);
+
+// A CIF with the data names of a measured powder pattern.
+Likeness DetectGsasCif(const FileSample& sample);
 
 }  // namespace kavit

@@ -6,6 +6,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -155,5 +156,22 @@ class AscReader {
 }  // namespace
 
 ConversionStatus ReadMdiAsc(Session& session) { return AscReader(session).read(); }
+
+// ---- detection --------------------------------------------------------------------------------
+
+// Keyword lines, each keyword at the start of its line, ended by a line beginning "DATA".
+Likeness DetectMdiAsc(const FileSample& sample) {
+  constexpr std::array<std::string_view, 6> kHeaderKeys{"IDEN=", "XRAY", "XBEG",
+                                                        "XEND",  "XINC", "NPTS"};
+  if (!IsTextSample(sample)) return Likeness::none;
+  std::size_t keywords = 0;
+  for (const std::string_view line : SampleLines(sample)) {
+    if (LineStartsWith(line, "DATA")) return keywords >= 2 ? Likeness::certain : Likeness::none;
+    for (const std::string_view key : kHeaderKeys) {
+      if (LineStartsWith(line, key)) ++keywords;
+    }
+  }
+  return Likeness::none;
+}
 
 }  // namespace kavit

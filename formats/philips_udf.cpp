@@ -9,6 +9,7 @@
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -176,6 +177,24 @@ ConversionStatus ReadPhilipsUdf(Session& session) {
   ScanInput input(session);
   UdfReader(input).read();
   return input.status();
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+// Header lines of "Key,value,/", each key at the start of its line, then the line "RawScan".
+Likeness DetectPhilipsUdf(const FileSample& sample) {
+  constexpr std::array<std::string_view, 8> kHeaderKeys{
+      "SampleIdent,", "DataAngleRange,", "ScanStepSize,", "ScanStepTime,",
+      "LabdaAlpha1,", "LabdaAlpha2,",    "RatioAlpha21,", "Anode,"};
+  if (!IsTextSample(sample)) return Likeness::none;
+  std::size_t keys = 0;
+  for (const std::string_view line : SampleLines(sample)) {
+    if (LineStartsWith(line, "RawScan")) return keys >= 1 ? Likeness::certain : Likeness::none;
+    for (const std::string_view key : kHeaderKeys) {
+      if (LineStartsWith(line, key)) ++keys;
+    }
+  }
+  return keys >= 2 && !sample.whole ? Likeness::likely : Likeness::none;
 }
 
 }  // namespace kavit

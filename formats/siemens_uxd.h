@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -10,5 +11,8 @@ struct Session;
 // "_COUNTS", the intensities eight to a line.
 ConversionStatus ReadSiemensUxd(Session& session);
 ConversionStatus WriteSiemensUxd(Session& session);
+
+// Header lines of "_KEY=value" before the counts.
+Likeness DetectSiemensUxd(const FileSample& sample);
 
 }  // namespace kavit
