@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -132,6 +131,7 @@ struct Job {
   std::string_view chosenBy;  // what named the input format: "--from", "extension", "content"
   ContentDetection content;   // what the input's content looks like (without --from)
   std::string warning;        // the content overrode the extension
+  bool formatPicked = false;  // the fields above are set; else the job sets them when it runs
 };
 
 Job NewJob(const std::string& input, const std::string& output, FormatIndex outputFormat) {
@@ -318,6 +318,7 @@ std::optional<UsageError> CheckTypedNumbers(const Options& options) {
 // The input format of a job: the one --from names, else the extension's unless the content says
 // otherwise (formats/detection.h), with a warning when the content overrides the extension.
 void PickInputFormat(Job& job, const Options& options) {
+  job.formatPicked = true;
   if (options.from) {
     job.inputFormat = *options.from;
     job.chosenBy = "--from";
@@ -355,10 +356,7 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
   if (options.info) {
     if (options.to || options.outputDir) return UsageError("--info writes nothing: no --to or -o");
     if (options.operands.empty()) return UsageError("no input files");
-    for (const std::string& input : options.operands) {
-      jobs.push_back(NewJob(input, "", 1));
-      PickInputFormat(jobs.back(), options);
-    }
+    for (const std::string& input : options.operands) jobs.push_back(NewJob(input, "", 1));
     return jobs;
   }
   if (options.json) return UsageError("--json goes with --info");
@@ -380,8 +378,12 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
     jobs.push_back(NewJob(options.operands[0], options.operands[1], 1));
   }
   for (Job& job : jobs) {
-    PickInputFormat(job, options);
-    if (job.inputFormat < kFirstRealFormat) {
+    // A file that no format can be chosen for is a usage error, found before anything runs; the
+    // content of the others is looked at by their jobs, side by side.
+    const bool extensionNames = ExtensionToFormat(ExtensionOf(FileNamePart(job.input)),
+                                                  InputFormatCount()) >= kFirstRealFormat;
+    if (options.from || !extensionNames) PickInputFormat(job, options);
+    if (job.formatPicked && job.inputFormat < kFirstRealFormat) {
       return UsageError("no input format for '" + job.input + "': " + NoFormatReason(job));
     }
     job.outputFormat = FormatOf(job.output, options.to, OutputFormatCount());
@@ -509,6 +511,7 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   auto session = std::make_unique<Session>(questions, clock);
   ScriptedFileChooser chooser;
   MainDialog mainDialog(toolkit, *session, chooser);
+  mainDialog.preselectInputByContent(false);  // the job has chosen the input format already
   AnswerQuestions(toolkit, options);
   Outcome outcome;
   ReadResults(toolkit, session->pattern, job, console, outcome);
@@ -559,37 +562,33 @@ bool Inform(const Job& job, const Options& options, const Console& console) {
 }
 
 // Whether two jobs could touch one file if they ran side by side: one writing what another
-// reads, or two writing one file under different names. Such a batch runs one job after the
-// other, so that it gives what it always gave. A path that cannot be resolved counts as shared.
+// reads. Such a batch runs one job after the other, so that it gives what it always gave. Every
+// output is DIR/NAME, and two of one name are refused before anything runs; so an input is at
+// risk when it is an output file that exists already (the same device and inode), or does not
+// exist yet and may be written by a job before it is read: a symbolic link to nowhere, or a
+// missing file of an output's name.
 bool JobsShareFiles(const std::vector<Job>& jobs, const std::vector<bool>& repeated) {
-  // The file a path names, through symbolic links also when what they name is yet to be
-  // written (weakly_canonical leaves such a link as it stands).
-  const auto resolved = [](const std::string& path) -> std::optional<std::filesystem::path> {
-    constexpr int kMostLinks = 40;
-    std::error_code error;
-    std::filesystem::path file(path);
-    for (int links = 0; std::filesystem::is_symlink(file, error); ++links) {
-      if (links == kMostLinks) return std::nullopt;
-      const std::filesystem::path target = std::filesystem::read_symlink(file, error);
-      if (error) return std::nullopt;
-      file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    std::filesystem::path full = std::filesystem::weakly_canonical(file, error);
-    if (error) return std::nullopt;
-    return full;
-  };
-  std::map<std::filesystem::path, std::size_t> writers;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> writtenFiles;
+  std::map<std::string_view, std::size_t> writtenNames;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (repeated[i] || jobs[i].output.empty()) continue;
-    const auto output = resolved(jobs[i].output);
-    if (!output || !writers.emplace(*output, i).second) return true;
+    writtenNames[FileNamePart(jobs[i].output)] = i;
+    struct stat file {};
+    if (::stat(jobs[i].output.c_str(), &file) == 0) writtenFiles[{file.st_dev, file.st_ino}] = i;
   }
+  if (writtenNames.empty()) return false;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (repeated[i]) continue;
-    const auto input = resolved(jobs[i].input);
-    if (!input) return true;
-    const auto writer = writers.find(*input);
-    if (writer != writers.end() && writer->second != i) return true;
+    struct stat file {};
+    if (::stat(jobs[i].input.c_str(), &file) == 0) {
+      const auto writer = writtenFiles.find({file.st_dev, file.st_ino});
+      if (writer != writtenFiles.end() && writer->second != i) return true;
+    } else if (::lstat(jobs[i].input.c_str(), &file) == 0) {
+      return true;
+    } else if (const auto writer = writtenNames.find(FileNamePart(jobs[i].input));
+               writer != writtenNames.end() && writer->second != i) {
+      return true;
+    }
   }
   return false;
 }
@@ -620,13 +619,14 @@ int RunBatchConverter(std::span<const std::string> args, const Console& console)
     }
   }
   const auto run = [&](std::size_t i, const Console& jobConsole) {
-    const Job& job = jobs[i];
+    Job job = jobs[i];
     if (repeated[i]) {
       jobConsole.err(std::string(kProgram) + ": " + job.input + ": " +
                      std::string(kOutputOpenError) + ": " + job.output +
                      " is the output of an earlier input of this run");
       return false;
     }
+    if (!job.formatPicked) PickInputFormat(job, options);
     if (!job.warning.empty()) jobConsole.err(job.warning);
     return options.info ? Inform(job, options, jobConsole) : Convert(job, options, jobConsole);
   };

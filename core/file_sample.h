@@ -2,14 +2,20 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kavit {
 
 // The start of a file, as far as telling its format by its content needs: a cheap look at the
-// first bytes, never a reading.
+// first bytes, never a reading. The bytes are looked through once, for every detector:
+// SampleOf (formats/detection.h) fills in what they are.
 struct FileSample {
   std::string_view bytes;  // the first bytes of the file, at most a window's worth
   bool whole = false;      // the bytes are the whole file
+  bool text = false;       // no zero bytes, no control characters but tabs, line ends, form feeds
+  // The complete lines of the bytes, each without its line end: a last line that a window cut
+  // short is left out.
+  std::vector<std::string_view> lines;
 };
 
 // How sure a look at a file's content is that it belongs to a format.

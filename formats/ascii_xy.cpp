@@ -222,9 +222,8 @@ std::size_t NumbersOnly(std::string_view line, std::vector<double>& values) {
 }  // namespace
 
 Likeness DetectAsciiXy(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
-  std::vector<std::string_view> lines = SampleLines(sample);
-  while (!lines.empty() && TrimmedText(lines.back()).empty()) lines.pop_back();
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
   if (lines.empty()) return Likeness::none;
   // The data are the longest run of point lines that ends the sample, all alike in columns and
   // with 2-theta never turning back.

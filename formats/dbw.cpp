@@ -207,18 +207,19 @@ std::optional<std::size_t> DbwNumbersIn(std::string_view line, std::vector<doubl
 // A header line of start, step and end (and a title), then lines of counts only, eight or more
 // to a line but the last; seen whole, as many lines as the range has points for.
 Likeness DetectDbw(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
-  std::vector<std::string_view> lines = SampleLines(sample);
-  while (!lines.empty() && TrimmedText(lines.back()).empty()) lines.pop_back();
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
   if (lines.size() < 2) return Likeness::none;
   const std::optional<std::array<double, 3>> range = DbwRange(lines[0]);
   if (!range) return Likeness::none;
   const auto [start, step, end] = *range;
-  if (!(step > 0.0) || !(end >= start) || (end - start) / step >= kMostDbwPoints) {
+  // A scan of a single point has no step: the writer gives it 0, with the end at the start.
+  const bool onePoint = step == 0.0 && end == start;
+  if (!onePoint && (!(step > 0.0) || !(end >= start) || (end - start) / step >= kMostDbwPoints)) {
     return Likeness::none;
   }
   // The count truncated, a quotient a hair below a whole number taken as it.
-  const auto points = static_cast<std::int64_t>((end - start) / step + 1.001);
+  const auto points = onePoint ? 1 : static_cast<std::int64_t>((end - start) / step + 1.001);
   std::vector<double> values;
   std::int64_t numbers = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "formats/detection.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +24,19 @@ bool IsControl(char c) {
   return byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f';
 }
 
+bool IsText(std::string_view text) {
+  // An end-of-file mark ends the text that old editors wrote; nothing may follow it but more.
+  bool marked = false;
+  for (const char c : text) {
+    if (c == kEndOfFileMark) {
+      marked = true;
+    } else if (marked || IsControl(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The detector of a registry entry on a sample; an entry without one never fits.
 Likeness LikenessOf(FormatIndex format, const FileSample& sample) {
   const DetectFunction detect = FormatAt(format).detect;
@@ -35,45 +49,47 @@ struct FileCloser {
 
 }  // namespace
 
-std::vector<std::string_view> SampleLines(const FileSample& sample, std::size_t most) {
-  std::string_view text = sample.bytes;
+FileSample SampleOf(std::string_view bytes, bool whole) {
+  FileSample sample{bytes, whole, IsText(bytes), {}};
+  std::string_view text = bytes;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size() && lines.size() < most) {
-    const std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) {
-      // The rest of a partial window may be a line cut short.
-      if (sample.whole) lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* line = begin;
+  for (const char* at = begin; at != end; ++at) {
+    if (*at != '\n' && *at != '\r') continue;
+    sample.lines.emplace_back(line, static_cast<std::size_t>(at - line));
+    if (*at == '\r' && at + 1 != end && at[1] == '\n') ++at;
+    line = at + 1;
   }
-  return lines;
+  // The rest of a partial window may be a line cut short.
+  if (line != end && whole) sample.lines.emplace_back(line, static_cast<std::size_t>(end - line));
+  return sample;
 }
 
-bool IsTextSample(const FileSample& sample) {
-  std::string_view text = sample.bytes;
-  // An end-of-file mark ends the text that old editors wrote; nothing may follow it but more.
-  const std::size_t mark = text.find(kEndOfFileMark);
-  if (mark != std::string_view::npos) {
-    if (text.find_first_not_of(kEndOfFileMark, mark) != std::string_view::npos) return false;
-    text = text.substr(0, mark);
-  }
-  return std::none_of(text.begin(), text.end(), IsControl);
+std::span<const std::string_view> LinesToLastFilled(const FileSample& sample) {
+  std::size_t count = sample.lines.size();
+  while (count > 0 && TrimmedText(sample.lines[count - 1]).empty()) --count;
+  return std::span(sample.lines).first(count);
+}
+
+std::span<const std::string_view> FirstLines(const FileSample& sample, std::size_t most) {
+  return std::span(sample.lines).first(std::min(most, sample.lines.size()));
 }
 
 std::string_view TrimmedText(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  // Plain loops: a line is looked at by every detector, and this is their most common step.
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  std::size_t end = text.size();
+  while (end > first && IsBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 bool LineStartsWith(std::string_view line, std::string_view word) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first != std::string_view::npos && line.substr(first).starts_with(word);
+  std::size_t first = 0;
+  while (first < line.size() && IsBlank(line[first])) ++first;
+  return line.substr(first).starts_with(word);
 }
 
 std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
@@ -88,17 +104,21 @@ std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
   return words;
 }
 
-std::optional<std::string> GsasBankLine(const std::vector<std::string_view>& lines) {
-  const std::size_t last = std::min(lines.size(), kMostLinesBeforeBank);
-  for (std::size_t i = 1; i < last; ++i) {
-    std::string upper(TrimmedText(lines[i]));
-    for (char& c : upper) c = AsciiUpper(c);
-    if (!upper.starts_with(kBank)) continue;
+std::optional<std::string> GsasBankLine(const FileSample& sample) {
+  if (!sample.text) return std::nullopt;
+  const std::span<const std::string_view> lines = FirstLines(sample, kMostLinesBeforeBank);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view text = TrimmedText(lines[i]);
+    if (text.size() < kBank.size()) continue;
+    bool bank = true;
+    for (std::size_t k = 0; k < kBank.size(); ++k) bank = bank && AsciiUpper(text[k]) == kBank[k];
     // "BANK 1", "BANK1": the word BANK and the bank's number, not a word that begins with BANK.
-    if (upper.size() > kBank.size() && !IsBlank(upper[kBank.size()]) &&
-        !IsDigit(upper[kBank.size()])) {
+    if (!bank || (text.size() > kBank.size() && !IsBlank(text[kBank.size()]) &&
+                  !IsDigit(text[kBank.size()]))) {
       continue;
     }
+    std::string upper(text);
+    for (char& c : upper) c = AsciiUpper(c);
     return upper;
   }
   return std::nullopt;
@@ -106,7 +126,7 @@ std::optional<std::string> GsasBankLine(const std::vector<std::string_view>& lin
 
 ContentDetection DetectContent(const FileSample& sample, FormatIndex preferred) {
   ContentDetection found;
-  if (sample.bytes.empty()) return found;
+  if (sample.bytes.empty()) return found;  // an empty file is no scan
   found.lookAlike = RecogniseLookAlike(sample);
   if (!found.lookAlike.empty()) return found;
   const auto consider = [&](FormatIndex format) {
@@ -123,12 +143,19 @@ ContentDetection DetectContent(const FileSample& sample, FormatIndex preferred) 
 std::optional<std::string> ReadDetectionWindow(std::string_view path, bool& whole) {
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(std::string(path).c_str(), "rb"));
   if (!file) return std::nullopt;
-  // One byte more than the window tells whether the file goes on past it.
-  std::string bytes(kDetectionWindow + 1, '\0');
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  // In blocks, so that a small file costs no more than its size; one byte more than the window
+  // tells whether the file goes on past it.
+  constexpr std::size_t kBlock = 4096;
+  std::string bytes;
+  std::array<char, kBlock> block{};
+  while (bytes.size() <= kDetectionWindow) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+    bytes.append(block.data(), got);
+    if (got < block.size()) break;
+  }
   if (std::ferror(file.get()) != 0) return std::nullopt;
-  whole = got <= kDetectionWindow;
-  bytes.resize(std::min(got, kDetectionWindow));
+  whole = bytes.size() <= kDetectionWindow;
+  bytes.resize(std::min(bytes.size(), kDetectionWindow));
   return bytes;
 }
 
@@ -136,7 +163,7 @@ ContentDetection DetectFile(std::string_view path, FormatIndex preferred) {
   bool whole = false;
   const std::optional<std::string> bytes = ReadDetectionWindow(path, whole);
   if (!bytes) return {};
-  return DetectContent({*bytes, whole}, preferred);
+  return DetectContent(SampleOf(*bytes, whole), preferred);
 }
 
 InputFormatChoice ChooseInputFormat(std::string_view path, std::int32_t rowCount) {
@@ -146,8 +173,7 @@ InputFormatChoice ChooseInputFormat(std::string_view path, std::int32_t rowCount
   bool whole = false;
   const std::optional<std::string> bytes = ReadDetectionWindow(path, whole);
   if (!bytes) return choice;
-  const FileSample sample{*bytes, whole};
-  choice.content = DetectContent(sample, choice.byExtension);
+  choice.content = DetectContent(SampleOf(*bytes, whole), choice.byExtension);
   const FormatIndex seen = choice.content.format;
   if (seen < kFirstRealFormat || seen > rowCount || seen == choice.byExtension) return choice;
   if (choice.byExtension < kFirstRealFormat) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,15 +68,17 @@ std::string_view LikenessWord(Likeness likeness);
 
 // ---- what detectors share -----------------------------------------------------------------------
 
-// The lines of a sample, each without its line end (LF, CR LF or a lone CR); a UTF-8 byte order
-// mark before the first is dropped. When the sample is not the whole file its last line may
-// be cut, so it is left out. At most `most` lines.
-std::vector<std::string_view> SampleLines(const FileSample& sample,
-                                          std::size_t most = kDetectionWindow);
+// A sample of bytes, looked through once: whether it is text (no zero bytes and no control
+// characters but tabs, line ends, form feeds and an end-of-file mark), and its lines, each
+// without its line end (LF, CR LF or a lone CR) and a UTF-8 byte order mark before the first.
+// When the bytes are not the whole file their last line may be cut, so it is left out.
+FileSample SampleOf(std::string_view bytes, bool whole);
 
-// Whether a sample is text: no zero bytes and no control characters but tabs, line ends, form
-// feeds and an end-of-file mark.
-bool IsTextSample(const FileSample& sample);
+// The lines of a sample up to its last that holds more than blanks.
+std::span<const std::string_view> LinesToLastFilled(const FileSample& sample);
+
+// The first lines of a sample, at most `most`: where the header keywords of a format stand.
+std::span<const std::string_view> FirstLines(const FileSample& sample, std::size_t most);
 
 // A text without the blanks and tabs around it.
 std::string_view TrimmedText(std::string_view text);
@@ -83,9 +86,12 @@ std::string_view TrimmedText(std::string_view text);
 // Whether a line, after leading blanks, begins with `word`.
 bool LineStartsWith(std::string_view line, std::string_view word);
 
+// Header lines: a format's keywords stand among the first this many lines.
+inline constexpr std::size_t kHeaderLines = 1000;
+
 // The upper-cased BANK line of a GSAS file: the first line after the title that begins with
 // "BANK" (in any case), among the header lines before any data; nothing when there is none.
-std::optional<std::string> GsasBankLine(const std::vector<std::string_view>& lines);
+std::optional<std::string> GsasBankLine(const FileSample& sample);
 
 // The blank-separated words of a text.
 std::vector<std::string_view> BlankSeparatedWords(std::string_view text);

@@ -334,8 +334,7 @@ ConversionStatus WriteGsas(Session& session) {
 // A title, then a BANK line of constant steps: "CONST" (or "CONS", which this reader does not
 // read) without the words of the other layouts, which are look-alikes of their own.
 Likeness DetectGsas(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
-  const std::optional<std::string> bank = GsasBankLine(SampleLines(sample, 200));
+  const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return Likeness::none;
   const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
   const auto holds = [&words](std::string_view word) {

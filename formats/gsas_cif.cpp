@@ -202,8 +202,8 @@ ConversionStatus ReadGsasCif(Session& session) {
 // the structures before the pattern, so one seen in part is possibly a pattern still; seen
 // whole without any powder data name, it is none. Time-of-flight patterns are not read.
 Likeness DetectGsasCif(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
-  const std::vector<std::string_view> lines = SampleLines(sample);
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = FirstLines(sample, kHeaderLines);
   const bool cif = std::any_of(lines.begin(), lines.end(),
                                [](std::string_view line) { return LineStartsWith(line, "data_"); });
   if (!cif) return Likeness::none;

@@ -17,9 +17,6 @@ bool StartsWith(const FileSample& sample, std::string_view signature) {
   return sample.bytes.starts_with(signature);
 }
 
-// Header lines, where the signatures of text formats stand.
-constexpr std::size_t kHeaderLines = 1000;
-
 bool HoldsZeroByte(const FileSample& sample, std::size_t within) {
   return sample.bytes.substr(0, within).find('\0') != std::string_view::npos;
 }
@@ -60,8 +57,7 @@ bool PhilipsRd(const FileSample& sample) {
 
 // Whether the BANK line of a GSAS file holds one of the words.
 bool BankLineHolds(const FileSample& sample, std::initializer_list<std::string_view> words) {
-  if (!IsTextSample(sample)) return false;
-  const std::optional<std::string> bank = GsasBankLine(SampleLines(sample, kHeaderLines));
+  const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return false;
   const std::vector<std::string_view> found = BlankSeparatedWords(*bank);
   return std::any_of(found.begin(), found.end(), [&](std::string_view word) {
@@ -75,8 +71,7 @@ bool GsasRalf(const FileSample& sample) { return BankLineHolds(sample, {"RALF"})
 
 // Time-of-flight banks are binned in time: TIME_MAP, TIME and the logarithmic LOG6.
 bool GsasTimeOfFlight(const FileSample& sample) {
-  if (!IsTextSample(sample)) return false;
-  const std::optional<std::string> bank = GsasBankLine(SampleLines(sample, kHeaderLines));
+  const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return false;
   const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
   return std::any_of(words.begin(), words.end(), [](std::string_view word) {
@@ -86,20 +81,20 @@ bool GsasTimeOfFlight(const FileSample& sample) {
 
 // ---- CIF ---------------------------------------------------------------------------------------
 
-bool IsCif(const std::vector<std::string_view>& lines) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [](std::string_view line) { return LineStartsWith(line, "data_"); });
+bool IsCif(const FileSample& sample) {
+  const std::span<const std::string_view> lines = FirstLines(sample, kHeaderLines);
+  return sample.text && std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+           return LineStartsWith(line, "data_");
+         });
 }
 
 bool TimeOfFlightCif(const FileSample& sample) {
-  return IsTextSample(sample) && IsCif(SampleLines(sample, kHeaderLines)) &&
-         Holds(sample, "_pd_meas_time_of_flight");
+  return IsCif(sample) && Holds(sample, "_pd_meas_time_of_flight");
 }
 
 // A CIF seen whole that describes a structure and holds no powder pattern at all.
 bool StructureCif(const FileSample& sample) {
-  if (!sample.whole || !IsTextSample(sample) || !IsCif(SampleLines(sample, kHeaderLines)))
-    return false;
+  if (!sample.whole || !IsCif(sample)) return false;
   return (Holds(sample, "_cell_length_a") || Holds(sample, "_atom_site_")) &&
          !Holds(sample, "_pd_");
 }

@@ -163,12 +163,13 @@ ConversionStatus ReadMdiAsc(Session& session) { return AscReader(session).read()
 Likeness DetectMdiAsc(const FileSample& sample) {
   constexpr std::array<std::string_view, 6> kHeaderKeys{"IDEN=", "XRAY", "XBEG",
                                                         "XEND",  "XINC", "NPTS"};
-  if (!IsTextSample(sample)) return Likeness::none;
+  if (!sample.text) return Likeness::none;
   std::size_t keywords = 0;
-  for (const std::string_view line : SampleLines(sample)) {
-    if (LineStartsWith(line, "DATA")) return keywords >= 2 ? Likeness::certain : Likeness::none;
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
+    const std::string_view text = TrimmedText(line);
+    if (text.starts_with("DATA")) return keywords >= 2 ? Likeness::certain : Likeness::none;
     for (const std::string_view key : kHeaderKeys) {
-      if (LineStartsWith(line, key)) ++keywords;
+      if (text.starts_with(key)) ++keywords;
     }
   }
   return Likeness::none;

@@ -111,9 +111,8 @@ Likeness DetectMdiMdi(const FileSample& sample) {
   constexpr std::size_t kHeaderValues = 7;
   constexpr std::size_t kWordValue = 3;  // the element of the tube: "CU"
   constexpr std::size_t kCountsOnALine = 8;
-  if (!IsTextSample(sample)) return Likeness::none;
-  std::vector<std::string_view> lines = SampleLines(sample);
-  while (!lines.empty() && TrimmedText(lines.back()).empty()) lines.pop_back();
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
   if (lines.size() < 3) return Likeness::none;
   std::string header(lines[1]);
   std::replace(header.begin(), header.end(), ',', ' ');

@@ -186,12 +186,13 @@ Likeness DetectPhilipsUdf(const FileSample& sample) {
   constexpr std::array<std::string_view, 8> kHeaderKeys{
       "SampleIdent,", "DataAngleRange,", "ScanStepSize,", "ScanStepTime,",
       "LabdaAlpha1,", "LabdaAlpha2,",    "RatioAlpha21,", "Anode,"};
-  if (!IsTextSample(sample)) return Likeness::none;
+  if (!sample.text) return Likeness::none;
   std::size_t keys = 0;
-  for (const std::string_view line : SampleLines(sample)) {
-    if (LineStartsWith(line, "RawScan")) return keys >= 1 ? Likeness::certain : Likeness::none;
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
+    const std::string_view text = TrimmedText(line);
+    if (text.starts_with("RawScan")) return keys >= 1 ? Likeness::certain : Likeness::none;
     for (const std::string_view key : kHeaderKeys) {
-      if (LineStartsWith(line, key)) ++keys;
+      if (text.starts_with(key)) ++keys;
     }
   }
   return keys >= 2 && !sample.whole ? Likeness::likely : Likeness::none;

@@ -208,9 +208,8 @@ bool IsArdDateRecord(std::string_view line) {
 // A title, the scan record, a date and a time record among the seven header records, then one
 // record of numbers per point.
 Likeness DetectScintagArd(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
-  std::vector<std::string_view> lines = SampleLines(sample);
-  while (!lines.empty() && TrimmedText(lines.back()).empty()) lines.pop_back();
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
   if (lines.size() <= kArdHeaderRecords || !IsArdScanRecord(lines[1]) ||
       !IsArdDateRecord(lines[3]) || !IsArdDateRecord(lines[4])) {
     return Likeness::none;

@@ -297,10 +297,10 @@ constexpr std::array<std::string_view, 12> kUxdKeys{
 
 // Header lines of "_KEY=value", comments after ";", then the counts after "_COUNTS".
 Likeness DetectSiemensUxd(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
+  if (!sample.text) return Likeness::none;
   std::size_t keys = 0;
   bool counts = false;
-  for (const std::string_view line : SampleLines(sample)) {
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
     const std::string_view text = TrimmedText(line);
     if (!text.starts_with('_')) continue;
     for (const std::string_view key : kUxdKeys) {

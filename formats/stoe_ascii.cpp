@@ -168,10 +168,10 @@ ConversionStatus ReadStoeAscii(Session& session) {
 // The report's range block ("Range 1") and, after it, its intensity block ("Intensities"); the
 // report's banner alone makes it likely when the blocks lie past the part seen.
 Likeness DetectStoeAscii(const FileSample& sample) {
-  if (!IsTextSample(sample)) return Likeness::none;
+  if (!sample.text) return Likeness::none;
   bool range = false;
   bool banner = false;
-  for (const std::string_view line : SampleLines(sample)) {
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
     banner = banner || line.find("STOE Powder Diffraction System") != std::string_view::npos;
     if (line.find("Range 1") != std::string_view::npos) range = true;
     if (range && line.find("Intensities") != std::string_view::npos) return Likeness::certain;

@@ -172,14 +172,14 @@ std::vector<FormatCase> FormatCases() {
 TEST(Detection, EachFormatKnowsItsOwnLayouts) {
   for (const FormatCase& c : FormatCases()) {
     SCOPED_TRACE(c.what);
-    const ContentDetection found = DetectContent({c.bytes, c.whole});
+    const ContentDetection found = DetectContent(SampleOf(c.bytes, c.whole));
     EXPECT_EQ(IdOf(found.format), c.id);
     EXPECT_GE(found.likeness, c.least);
     EXPECT_TRUE(found.lookAlike.empty()) << found.lookAlike;
     // Every other format's own detector finds it less likely.
     for (FormatIndex other = kFirstRealFormat; other <= InputFormatCount(); ++other) {
       if (other == found.format) continue;
-      EXPECT_LT(FormatAt(other).detect({c.bytes, c.whole}), found.likeness) << IdOf(other);
+      EXPECT_LT(FormatAt(other).detect(SampleOf(c.bytes, c.whole)), found.likeness) << IdOf(other);
     }
   }
 }
@@ -246,7 +246,7 @@ std::vector<LookAlikeCase> LookAlikeCases() {
 TEST(Detection, LookAlikesAreNamedAndReadByNoFormat) {
   for (const LookAlikeCase& c : LookAlikeCases()) {
     SCOPED_TRACE(c.name.empty() ? c.bytes.substr(0, 20) : c.name);
-    const ContentDetection found = DetectContent({c.bytes, c.whole});
+    const ContentDetection found = DetectContent(SampleOf(c.bytes, c.whole));
     EXPECT_EQ(found.lookAlike, c.name);
     EXPECT_EQ(IdOf(found.format), "(none)");
     EXPECT_EQ(found.likeness, Likeness::none);
@@ -259,7 +259,7 @@ TEST(Detection, RandomBytesAreNothing) {
     std::string bytes(random() % 5000, '\0');
     for (char& c : bytes) c = static_cast<char>(random() & 0xFFU);
     for (const bool whole : {true, false}) {
-      const ContentDetection found = DetectContent({bytes, whole});
+      const ContentDetection found = DetectContent(SampleOf(bytes, whole));
       EXPECT_EQ(IdOf(found.format), "(none)") << "seed " << seed;
       EXPECT_EQ(found.lookAlike, "") << "seed " << seed;
     }
@@ -268,7 +268,7 @@ TEST(Detection, RandomBytesAreNothing) {
 
 // ---- the lines a detector sees ------------------------------------------------------------------
 
-TEST(Detection, SampleLinesEndAtAnyLineEndAndDropALineCutByTheWindow) {
+TEST(Detection, ASamplesLinesEndAtAnyLineEndAndDropALineCutByTheWindow) {
   struct Case {
     std::string bytes;
     bool whole;
@@ -282,7 +282,7 @@ TEST(Detection, SampleLinesEndAtAnyLineEndAndDropALineCutByTheWindow) {
       {"one line, no end", false, {}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string_view> lines = SampleLines({c.bytes, c.whole});
+    const std::vector<std::string_view> lines = SampleOf(c.bytes, c.whole).lines;
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines) << c.bytes;
   }
 }

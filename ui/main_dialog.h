@@ -36,6 +36,10 @@ class MainDialog final : private DriverDialogs {
   Dialog& dialog() { return dialog_; }
   std::string_view statusMessage() const { return driver_.statusMessage(); }
 
+  // Whether the input file's content, beside its extension, preselects its format (the
+  // default); the batch converter, which picks every format itself, looks at it only once.
+  void preselectInputByContent(bool byContent) { inputByContent_ = byContent; }
+
   // The handlers, as the buttons and lists run them.
   void selectInput();
   void selectOutput();
@@ -69,6 +73,7 @@ class MainDialog final : private DriverDialogs {
   // Each chooser remembers the last name its file dialog returned.
   FixedText<512> inputNameBuffer_;
   FixedText<512> outputNameBuffer_;
+  bool inputByContent_ = true;
 };
 
 }  // namespace kavit
