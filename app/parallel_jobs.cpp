@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,9 +36,11 @@ std::vector<bool> RunJobsInOrder(std::size_t count, unsigned threads, const Batc
     return results;
   }
 
+  // Whichever worker finishes the job that is to be printed next prints it, and every job after
+  // it that is finished too: no thread waits on another to print.
   std::vector<KeptOutput> kept(count);
   std::mutex guard;
-  std::condition_variable finished;
+  std::size_t printed = 0;
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < count; i = next++) {
@@ -49,28 +50,20 @@ std::vector<bool> RunJobsInOrder(std::size_t count, unsigned threads, const Batc
           [&output](std::string_view line) { output.lines.emplace_back(true, line); }};
       output.succeeded = job(i, keeper);
       output.finished = true;
-      {
-        const std::lock_guard lock(guard);
-        kept[i] = std::move(output);
+      const std::lock_guard lock(guard);
+      kept[i] = std::move(output);
+      for (; printed < count && kept[printed].finished; ++printed) {
+        PrintKept(kept[printed], console);
+        results[printed] = kept[printed].succeeded;
+        kept[printed].lines = {};
       }
-      finished.notify_all();
     }
   };
-  std::vector<std::jthread> pool;
-  pool.reserve(workers);
-  for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
-
-  // Each job's lines are printed as soon as it and every job before it are done.
-  for (std::size_t i = 0; i < count; ++i) {
-    KeptOutput output;
-    {
-      std::unique_lock lock(guard);
-      finished.wait(lock, [&] { return kept[i].finished; });
-      output = std::move(kept[i]);
-    }
-    PrintKept(output, console);
-    results[i] = output.succeeded;
-  }
+  {
+    std::vector<std::jthread> pool;
+    pool.reserve(workers);
+    for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
+  }  // every worker joined
   return results;
 }
 
