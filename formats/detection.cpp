@@ -202,8 +202,9 @@ std::optional<std::string> ContentLooksLike(std::string_view path, FormatIndex r
   if (!content.lookAlike.empty()) {
     return "IT LOOKS LIKE A " + std::string(content.lookAlike) + " FILE";
   }
+  // Another format is named only on good evidence: a mere possibility says too little.
   if (readingFormat < kFirstRealFormat || content.format < kFirstRealFormat ||
-      content.format == readingFormat) {
+      content.format == readingFormat || content.likeness < Likeness::likely) {
     return std::nullopt;
   }
   return "IT LOOKS LIKE A " + FormatNameForMessages(content.format) + " FILE";

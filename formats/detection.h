@@ -49,15 +49,17 @@ struct InputFormatChoice {
   bool contentDisagrees = false;
 };
 
-// The extension decides unless the content is at least likely of another format that the
-// extension is not shared with, and more likely of it than of the extension's; a file whose
-// extension names no format takes any format its content fits.
+// The extension decides unless the content fits another format better: always where the
+// extension names no format, or is shared with that format (".asc"); where the extension names
+// another format only when the content is at least likely of it, with a warning. Ties go to the
+// extension.
 InputFormatChoice ChooseInputFormat(std::string_view path, std::int32_t rowCount);
 
 // Why a file read as `readingFormat` is not of it, when its content tells: "IT LOOKS LIKE A
-// BRUKER RAW FILE" for a look-alike or another format than the one being read. Nothing when
-// the content looks like the format being read, or like nothing known. Without a format being
-// read (below kFirstRealFormat) only look-alikes are named.
+// BRUKER RAW FILE" for a look-alike, or for another format than the one being read that the
+// content is at least likely of. Nothing when the content looks like the format being read, or
+// like nothing known. Without a format being read (below kFirstRealFormat) only look-alikes are
+// named.
 std::optional<std::string> ContentLooksLike(std::string_view path, FormatIndex readingFormat);
 
 // The name detection gives a format in messages: its name in upper case.

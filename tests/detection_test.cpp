@@ -341,6 +341,8 @@ TEST(Detection, ARefusalSaysWhatTheFileLooksLike) {
       {"another format", CrLf({"_SAMPLE='Q'", "_COUNTS", " 1 2"}), "gsas",
        "IT LOOKS LIKE A SIEMENS UXD FILE"},
       {"its own format", Bytes("RAW_1.06", 2048), "stoe-raw", "NO RANGE HEADER"},
+      {"another format, but only possibly", CrLf({"Quartz", "  10.000, 1.0"}), "gsas",
+       "NO RANGE HEADER"},
       {"nothing known", "\x01\x02\x03", "stoe-raw", "NO RANGE HEADER"},
       {"no format chosen: only a look-alike is named", CrLf({"_SAMPLE='Q'", "_COUNTS"}), "",
        "NO RANGE HEADER"},
