@@ -367,8 +367,8 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
       return UsageError("'" + *options.outputDir + "' is not a folder");
     }
     for (const std::string& input : options.operands) {
-      jobs.push_back(NewJob(input, OutputPathFor(input, *options.outputDir, *options.to),
-                            *options.to));
+      jobs.push_back(
+          NewJob(input, OutputPathFor(input, *options.outputDir, *options.to), *options.to));
     }
   } else {
     if (options.operands.size() != 2) {
