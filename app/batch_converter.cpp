@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -13,8 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/parallel_jobs.h"
+#include "app/scan_info.h"
 #include "core/clock.h"
 #include "core/session.h"
+#include "formats/detection.h"
 #include "formats/format_registry.h"
 #include "ui/control_ids.h"
 #include "ui/conversion_notes.h"
@@ -32,19 +36,29 @@ constexpr std::string_view kProgram = "kavit-convert";
 
 constexpr std::string_view kHelp = R"(Usage: kavit-convert [options] INPUT OUTPUT
        kavit-convert [options] --to FORMAT -o DIR INPUT...
+       kavit-convert [options] --info [--json] INPUT...
 
 Converts powder diffraction scans between file formats. The first form converts one file;
 the second converts many, writing each output into DIR, named after its input with the
-output format's extension.
+output format's extension. The third reads each file and says what it holds.
 
 @FORMATS@
-Without --from or --to a format comes from the file name's extension (the three characters
-after the first full stop of the name, letters in any case); ".asc" means mdi-asc.
+Without --to the output format comes from the file name's extension (the three characters
+after the first full stop of the name, letters in any case). Without --from so does the
+input format, unless the content shows another: a file whose extension names no format, or
+is shared (".asc": mdi-asc or stoe-ascii), is read as its content looks, and one whose
+content clearly is of another format than its extension says is read by its content, with a
+warning. --from always wins.
 
 Options:
   --from FORMAT         format of the input files
   --to FORMAT           format of the output files
   -o, --output-dir DIR  write the outputs into DIR (an existing folder)
+  -j N, --jobs N        convert up to N files at a time (1 to 1024; default: one per
+                        processor); the outputs and what is printed are the same
+  --info                read each INPUT as a conversion would and print its format, what
+                        its content looks like and what the reading gives; writes nothing
+  --json                with --info: one JSON object per file, one to a line
   --quiet               print only failures
   --help                show this text
   --version             show the version
@@ -106,6 +120,9 @@ struct Options {
   std::set<std::string> flags;
   bool quiet = false;
   std::vector<std::string> operands;
+  bool info = false;  // --info: read and report, write nothing
+  bool json = false;
+  unsigned jobs = DefaultJobThreads();
 };
 
 struct Job {
@@ -113,7 +130,19 @@ struct Job {
   std::string output;
   FormatIndex inputFormat = 1;
   FormatIndex outputFormat = 1;
+  std::string_view chosenBy;  // what named the input format: "--from", "extension", "content"
+  ContentDetection content;   // what the input's content looks like (without --from)
+  std::string warning;        // the content overrode the extension
+  bool formatPicked = false;  // the fields above are set; else the job sets them when it runs
 };
+
+Job NewJob(const std::string& input, const std::string& output, FormatIndex outputFormat) {
+  Job job;
+  job.input = input;
+  job.output = output;
+  job.outputFormat = outputFormat;
+  return job;
+}
 
 class UsageError {
  public:
@@ -146,6 +175,20 @@ const std::set<std::string_view>& FlagOptions() {
   return names;
 }
 
+// More threads than this would only cost memory: each holds a session of its own.
+constexpr unsigned kMostJobs = 1024;
+
+// The number of jobs that -j names: a whole number from 1 to kMostJobs, in decimal digits.
+std::optional<unsigned> JobCount(std::string_view text) {
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
+      jobs > kMostJobs) {
+    return std::nullopt;
+  }
+  return jobs;
+}
+
 // Parses the command line; a usage error comes back as its message.
 std::variant<Options, UsageError, int> ParseArguments(std::span<const std::string> args,
                                                       const Console& console) {
@@ -165,9 +208,13 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
     if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
       inlineValue = arg.substr(eq + 1);
       arg.resize(eq);
+    } else if (arg.starts_with("-j") && arg.size() > 2) {
+      inlineValue = arg.substr(2);  // "-j4"
+      arg.resize(2);
     }
     const bool takesValue = arg == "--from" || arg == "--to" || arg == "-o" ||
-                            arg == "--output-dir" || TextOptions().contains(arg);
+                            arg == "--output-dir" || arg == "-j" || arg == "--jobs" ||
+                            TextOptions().contains(arg);
     if (takesValue) {
       std::string value;
       if (inlineValue) {
@@ -187,6 +234,13 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
         (arg == "--from" ? options.from : options.to) = *format;
       } else if (arg == "-o" || arg == "--output-dir") {
         options.outputDir = value;
+      } else if (arg == "-j" || arg == "--jobs") {
+        const std::optional<unsigned> jobs = JobCount(value);
+        if (!jobs) {
+          return UsageError("option '" + arg + "': '" + value +
+                            "' is not a number of jobs from 1 to " + std::to_string(kMostJobs));
+        }
+        options.jobs = *jobs;
       } else {
         options.texts[arg] = value;
       }
@@ -203,6 +257,10 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
     }
     if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--info") {
+      options.info = true;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (FlagOptions().contains(arg)) {
       options.flags.insert(arg);
     } else {
@@ -259,9 +317,51 @@ std::optional<UsageError> CheckTypedNumbers(const Options& options) {
   return std::nullopt;
 }
 
+// The input format of a job: the one --from names, else the extension's unless the content says
+// otherwise (formats/detection.h), with a warning when the content overrides the extension.
+void PickInputFormat(Job& job, const Options& options) {
+  job.formatPicked = true;
+  if (options.from) {
+    job.inputFormat = *options.from;
+    job.chosenBy = "--from";
+    return;
+  }
+  const InputFormatChoice choice = ChooseInputFormat(job.input, InputFormatCount());
+  job.inputFormat = choice.chosen;
+  job.content = choice.content;
+  job.chosenBy = choice.chosen == choice.byExtension ? "extension" : "content";
+  const std::string warning = std::string(kProgram) + ": warning: " + job.input +
+                              ": the extension says " +
+                              std::string(FormatAt(std::max(choice.byExtension, 1)).batchId) +
+                              " but the content looks like ";
+  if (choice.contentDisagrees) {
+    const std::string seen(FormatAt(choice.chosen).batchId);
+    job.warning = warning + seen + "; reading it as " + seen;
+  } else if (choice.byExtension >= kFirstRealFormat && !choice.content.lookAlike.empty()) {
+    // No reader here fits; the extension's reader tries, and refuses a file it can tell.
+    job.warning = warning + "a " + std::string(choice.content.lookAlike) + " file";
+  }
+}
+
+// Why no format reads a file: what its content looks like, where that is known.
+std::string NoFormatReason(const Job& job) {
+  if (!job.content.lookAlike.empty()) {
+    return "its content looks like a " + std::string(job.content.lookAlike) +
+           " file, which is not read here";
+  }
+  return "use --from with one of " + FormatIds(InputFormatCount());
+}
+
 std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
   if (auto error = CheckTypedNumbers(options)) return *error;
   std::vector<Job> jobs;
+  if (options.info) {
+    if (options.to || options.outputDir) return UsageError("--info writes nothing: no --to or -o");
+    if (options.operands.empty()) return UsageError("no input files");
+    for (const std::string& input : options.operands) jobs.push_back(NewJob(input, "", 1));
+    return jobs;
+  }
+  if (options.json) return UsageError("--json goes with --info");
   if (options.outputDir) {
     if (!options.to) return UsageError("-o DIR needs --to FORMAT");
     if (options.operands.empty()) return UsageError("no input files");
@@ -270,20 +370,23 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
     }
     for (const std::string& input : options.operands) {
       jobs.push_back(
-          {input, OutputPathFor(input, *options.outputDir, *options.to), 1, *options.to});
+          NewJob(input, OutputPathFor(input, *options.outputDir, *options.to), *options.to));
     }
   } else {
     if (options.operands.size() != 2) {
       return UsageError(options.operands.size() < 2 ? "missing operands: INPUT OUTPUT"
                                                     : "too many operands (use -o DIR for many)");
     }
-    jobs.push_back({options.operands[0], options.operands[1], 1, 1});
+    jobs.push_back(NewJob(options.operands[0], options.operands[1], 1));
   }
   for (Job& job : jobs) {
-    job.inputFormat = FormatOf(job.input, options.from, InputFormatCount());
-    if (job.inputFormat < kFirstRealFormat) {
-      return UsageError("no input format for '" + job.input + "': use --from with one of " +
-                        FormatIds(InputFormatCount()));
+    // A file that no format can be chosen for is a usage error, found before anything runs; the
+    // content of the others is looked at by their jobs, side by side.
+    const bool extensionNames = ExtensionToFormat(ExtensionOf(FileNamePart(job.input)),
+                                                  InputFormatCount()) >= kFirstRealFormat;
+    if (options.from || !extensionNames) PickInputFormat(job, options);
+    if (job.formatPicked && job.inputFormat < kFirstRealFormat) {
+      return UsageError("no input format for '" + job.input + "': " + NoFormatReason(job));
     }
     job.outputFormat = FormatOf(job.output, options.to, OutputFormatCount());
     if (job.outputFormat < kFirstRealFormat) {
@@ -412,6 +515,7 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   MainDialog mainDialog(toolkit, *session, chooser);
   LossCollector losses;
   mainDialog.setObserver(&losses);
+  mainDialog.preselectInputByContent(false);  // the job has chosen the input format already
   AnswerQuestions(toolkit, options);
   Outcome outcome;
   ReadResults(toolkit, session->pattern, job, console, outcome);
@@ -438,6 +542,64 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   return outcome.converted;
 }
 
+// --info for one file, as if the program had just started: a session of its own, the questions
+// answered from the options, the file read as a conversion reads it, nothing written.
+bool Inform(const Job& job, const Options& options, const Console& console) {
+  ScanInfo info{job.input, job.inputFormat, job.chosenBy, job.content, std::nullopt, {}};
+  if (job.inputFormat < kFirstRealFormat) {
+    info.chosenBy = {};
+    info.failure = "no input format: " + NoFormatReason(job);
+  } else {
+    MemoryToolkit toolkit;
+    ToolkitQuestions questions(toolkit);
+    const SystemClock clock;
+    auto session = std::make_unique<Session>(questions, clock);
+    AnswerQuestions(toolkit, options);
+    info.values = ReadScanValues(*session, job.input, job.inputFormat, info.failure);
+  }
+  if (!options.quiet) {
+    if (options.json) {
+      console.out(InfoJson(info));
+    } else {
+      for (const std::string& line : InfoLines(info)) console.out(line);
+    }
+  }
+  if (!info.values) console.err(std::string(kProgram) + ": " + job.input + ": " + info.failure);
+  return info.values.has_value();
+}
+
+// Whether two jobs could touch one file if they ran side by side: one writing what another
+// reads. Such a batch runs one job after the other, so that it gives what it always gave. Every
+// output is DIR/NAME, and two of one name are refused before anything runs; so an input is at
+// risk when it is an output file that exists already (the same device and inode), or does not
+// exist yet and may be written by a job before it is read: a symbolic link to nowhere, or a
+// missing file of an output's name.
+bool JobsShareFiles(const std::vector<Job>& jobs, const std::vector<bool>& repeated) {
+  std::map<std::pair<dev_t, ino_t>, std::size_t> writtenFiles;
+  std::map<std::string_view, std::size_t> writtenNames;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (repeated[i] || jobs[i].output.empty()) continue;
+    writtenNames[FileNamePart(jobs[i].output)] = i;
+    struct stat file {};
+    if (::stat(jobs[i].output.c_str(), &file) == 0) writtenFiles[{file.st_dev, file.st_ino}] = i;
+  }
+  if (writtenNames.empty()) return false;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (repeated[i]) continue;
+    struct stat file {};
+    if (::stat(jobs[i].input.c_str(), &file) == 0) {
+      const auto writer = writtenFiles.find({file.st_dev, file.st_ino});
+      if (writer != writtenFiles.end() && writer->second != i) return true;
+    } else if (::lstat(jobs[i].input.c_str(), &file) == 0) {
+      return true;
+    } else if (const auto writer = writtenNames.find(FileNamePart(jobs[i].input));
+               writer != writtenNames.end() && writer->second != i) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunBatchConverter(std::span<const std::string> args, const Console& console) {
@@ -453,19 +615,32 @@ int RunBatchConverter(std::span<const std::string> args, const Console& console)
   auto planned = PlanJobs(options);
   if (const auto* error = std::get_if<UsageError>(&planned)) return usage(*error);
 
-  int status = kExitConverted;
-  std::set<std::string> written;
-  for (const Job& job : std::get<std::vector<Job>>(planned)) {
-    // Two inputs of one batch that would write the same output must not overwrite each other.
-    if (!written.insert(job.output).second) {
-      console.err(std::string(kProgram) + ": " + job.input + ": " + std::string(kOutputOpenError) +
-                  ": " + job.output + " is the output of an earlier input of this run");
-      status = kExitFailed;
-      continue;
+  const std::vector<Job>& jobs = std::get<std::vector<Job>>(planned);
+  // Two inputs of one batch that would write the same output must not overwrite each other:
+  // decided before any job runs, in the order of the inputs.
+  std::vector<bool> repeated(jobs.size(), false);
+  if (!options.info) {
+    std::set<std::string> written;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      repeated[i] = !written.insert(jobs[i].output).second;
     }
-    if (!Convert(job, options, console)) status = kExitFailed;
   }
-  return status;
+  const auto run = [&](std::size_t i, const Console& jobConsole) {
+    Job job = jobs[i];
+    if (repeated[i]) {
+      jobConsole.err(std::string(kProgram) + ": " + job.input + ": " +
+                     std::string(kOutputOpenError) + ": " + job.output +
+                     " is the output of an earlier input of this run");
+      return false;
+    }
+    if (!job.formatPicked) PickInputFormat(job, options);
+    if (!job.warning.empty()) jobConsole.err(job.warning);
+    return options.info ? Inform(job, options, jobConsole) : Convert(job, options, jobConsole);
+  };
+  const unsigned threads = JobsShareFiles(jobs, repeated) ? 1 : options.jobs;
+  const std::vector<bool> results = RunJobsInOrder(jobs.size(), threads, run, console);
+  return std::find(results.begin(), results.end(), false) == results.end() ? kExitConverted
+                                                                           : kExitFailed;
 }
 
 }  // namespace kavit

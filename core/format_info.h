@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 #include "core/output_capacity.h"
 
 namespace kavit {
@@ -31,6 +32,7 @@ struct FormatInfo {
   std::string_view extensionCode;      // three upper-case characters the preselection matches
   std::string_view batchId;            // the batch converter's name for the format
   bool offeredForOutput;               // listed in the output list
+  DetectFunction detect;               // how likely a file's content is of this format
   ReadFunction read;                   // null: cannot be read
   WriteFunction write;                 // null: cannot be written ("not yet available")
   OutputCapacity capacity{};           // what the writer keeps of a scan

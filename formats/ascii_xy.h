@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -12,5 +13,8 @@ struct Session;
 // to write a title line and a sigma column.
 ConversionStatus ReadAsciiXy(Session& session);
 ConversionStatus WriteAsciiXy(Session& session);
+
+// Lines of two or three numbers after at most a few header lines.
+Likeness DetectAsciiXy(const FileSample& sample);
 
 }  // namespace kavit

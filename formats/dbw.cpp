@@ -10,6 +10,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -249,6 +250,84 @@ ConversionStatus ReadDbw(Session& session) {
 
 ConversionStatus WriteDbw(Session& session) {
   return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+namespace {
+
+// Programs write eight or ten counts to a line; the writer here adds the 2-theta of the line.
+constexpr std::size_t kFewestCountsPerLine = 8;
+constexpr std::size_t kMostNumbersPerLine = 11;
+constexpr double kMostDbwPoints = 1e6;
+constexpr std::size_t kFullDataLine = 63;  // (I7, 7I8)
+
+// The first three numbers of the header line, before the title: start, step and end.
+std::optional<std::array<double, 3>> DbwRange(std::string_view line) {
+  std::array<double, 3> range{};
+  std::size_t found = 0;
+  std::size_t at = 0;
+  while (found < range.size()) {
+    at = line.find_first_not_of(" \t,", at);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t end = std::min(line.find_first_of(" \t,", at), line.size());
+    const std::optional<double> value = NumberIn(line.substr(at, end - at));
+    if (!value) return std::nullopt;
+    range[found++] = *value;
+    at = end;
+  }
+  return range;
+}
+
+// How many numbers a data line holds; nothing when it holds anything else. Counts too wide
+// for their columns run together: a line that the reader's eight fixed columns read holds at
+// least eight.
+std::optional<std::size_t> DbwNumbersIn(std::string_view line, std::vector<double>& values) {
+  const bool separated =
+      NumbersInLine(line, values) && !values.empty() && values.size() <= kMostNumbersPerLine;
+  static const RecordFormat kEightCounts("(I7, 7I8)");
+  std::array<std::int32_t, kFewestCountsPerLine> counts{};
+  if (line.size() >= kFullDataLine &&
+      kEightCounts.readText(line, {std::span<std::int32_t>(counts)}) == IoOutcome::done) {
+    return std::max(separated ? values.size() : 0, kFewestCountsPerLine);
+  }
+  if (!separated) return std::nullopt;
+  return values.size();
+}
+
+}  // namespace
+
+// A header line of start, step and end (and a title), then lines of counts only, eight or more
+// to a line but the last; seen whole, as many lines as the range has points for.
+Likeness DetectDbw(const FileSample& sample) {
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
+  if (lines.size() < 2) return Likeness::none;
+  const std::optional<std::array<double, 3>> range = DbwRange(lines[0]);
+  if (!range) return Likeness::none;
+  const auto [start, step, end] = *range;
+  // A scan of a single point has no step: the writer gives it 0, with the end at the start.
+  const bool onePoint = step == 0.0 && end == start;
+  if (!onePoint && (!(step > 0.0) || !(end >= start) || (end - start) / step >= kMostDbwPoints)) {
+    return Likeness::none;
+  }
+  // The count truncated, a quotient a hair below a whole number taken as it.
+  const auto points = onePoint ? 1 : static_cast<std::int64_t>((end - start) / step + 1.001);
+  std::vector<double> values;
+  std::int64_t numbers = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::optional<std::size_t> held = DbwNumbersIn(lines[i], values);
+    if (!held) return Likeness::none;
+    const bool lastLine = sample.whole && i + 1 == lines.size();
+    if (!lastLine && *held < kFewestCountsPerLine) return Likeness::none;
+    numbers += static_cast<std::int64_t>(*held);
+  }
+  if (!sample.whole) return Likeness::likely;
+  // Eight to ten counts a line, a 2-theta label after each line's counts at most.
+  const auto dataLines = static_cast<std::int64_t>(lines.size() - 1);
+  const bool enough = numbers >= points && dataLines >= (points + 9) / 10;
+  const bool notTooMany = dataLines <= (points + 7) / 8 + 1;
+  return enough && notTooMany ? Likeness::likely : Likeness::none;
 }
 
 }  // namespace kavit

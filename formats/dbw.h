@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -11,5 +12,8 @@ struct Session;
 // last slot. The format holds no wavelengths; reading asks for them.
 ConversionStatus ReadDbw(Session& session);
 ConversionStatus WriteDbw(Session& session);
+
+// A header line of start, step and end, then lines of counts.
+Likeness DetectDbw(const FileSample& sample);
 
 }  // namespace kavit

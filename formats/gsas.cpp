@@ -16,6 +16,7 @@
 #include "core/record_format.h"
 #include "core/session.h"
 #include "core/text.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -455,6 +456,24 @@ ConversionStatus ReadGsas(Session& session) {
 
 ConversionStatus WriteGsas(Session& session) {
   return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+// A title, then a BANK line of constant steps: "CONST" (or "CONS", which this reader does not
+// read) without the words of the other layouts, which are look-alikes of their own.
+Likeness DetectGsas(const FileSample& sample) {
+  const std::optional<std::string> bank = GsasBankLine(sample);
+  if (!bank) return Likeness::none;
+  const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
+  const auto holds = [&words](std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  for (const std::string_view other : {"ALT", "FXYE", "FXY", "RALF", "TIME_MAP", "LOG6"}) {
+    if (holds(other)) return Likeness::none;
+  }
+  if (bank->find(kConst) != std::string::npos) return Likeness::certain;
+  return holds("CONS") ? Likeness::possible : Likeness::none;
 }
 
 }  // namespace kavit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -11,5 +12,8 @@ struct Session;
 // records of 80 columns holding intensities, alone or paired with their esds.
 ConversionStatus ReadGsas(Session& session);
 ConversionStatus WriteGsas(Session& session);
+
+// A BANK line of constant 2-theta steps among the first lines after the title.
+Likeness DetectGsas(const FileSample& sample);
 
 }  // namespace kavit

@@ -11,6 +11,7 @@
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -458,6 +459,29 @@ ConversionStatus ReadGsasCif(Session& session) {
   ScanInput input(session);
   CifReader(input).read();
   return input.status();
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+// A CIF ("data_" blocks) with the data names of a measured powder pattern. A CIF may describe
+// the structures before the pattern, so one seen in part is possibly a pattern still; seen
+// whole without any powder data name, it is none. Time-of-flight patterns are not read.
+Likeness DetectGsasCif(const FileSample& sample) {
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = FirstLines(sample, kHeaderLines);
+  const bool cif = std::any_of(lines.begin(), lines.end(),
+                               [](std::string_view line) { return LineStartsWith(line, "data_"); });
+  if (!cif) return Likeness::none;
+  const auto holds = [&sample](std::string_view name) {
+    return sample.bytes.find(name) != std::string_view::npos;
+  };
+  if (holds("_pd_meas_time_of_flight")) return Likeness::none;
+  for (const std::string_view name : {"_pd_meas_intensity_total", "_pd_meas_counts_total",
+                                      "_pd_meas_2theta_range_", "_pd_proc_intensity_total"}) {
+    if (holds(name)) return Likeness::certain;
+  }
+  if (holds("_pd_")) return Likeness::likely;
+  return sample.whole ? Likeness::none : Likeness::possible;
 }
 
 }  // namespace kavit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -11,5 +12,8 @@ struct Session;
 // loop of measured intensities or counts. Scans by time of flight or at a fixed 2-theta are
 // refused. Input only: writing answers notAvailable.
 ConversionStatus ReadGsasCif(Session& session);
+
+// A CIF with the data names of a measured powder pattern.
+Likeness DetectGsasCif(const FileSample& sample);
 
 }  // namespace kavit

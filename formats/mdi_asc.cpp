@@ -7,6 +7,7 @@
 #include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -156,5 +157,23 @@ class AscReader {
 }  // namespace
 
 ConversionStatus ReadMdiAsc(Session& session) { return AscReader(session).read(); }
+
+// ---- detection --------------------------------------------------------------------------------
+
+// Keyword lines, each keyword at the start of its line, ended by a line beginning "DATA".
+Likeness DetectMdiAsc(const FileSample& sample) {
+  constexpr std::array<std::string_view, 6> kHeaderKeys{"IDEN=", "XRAY", "XBEG",
+                                                        "XEND",  "XINC", "NPTS"};
+  if (!sample.text) return Likeness::none;
+  std::size_t keywords = 0;
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
+    const std::string_view text = TrimmedText(line);
+    if (text.starts_with("DATA")) return keywords >= 2 ? Likeness::certain : Likeness::none;
+    for (const std::string_view key : kHeaderKeys) {
+      if (text.starts_with(key)) ++keywords;
+    }
+  }
+  return Likeness::none;
+}
 
 }  // namespace kavit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -10,5 +11,8 @@ struct Session;
 // range, step and number of points), a "DATA" line, then one whole-number count per line.
 // Read only: asked to write, it answers "not available".
 ConversionStatus ReadMdiAsc(Session& session);
+
+// Keyword lines ("IDEN=", "XBEG", "NPTS", ...) ended by "DATA".
+Likeness DetectMdiAsc(const FileSample& sample);
 
 }  // namespace kavit

@@ -12,6 +12,7 @@
 #include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -145,5 +146,41 @@ class MdiReader {
 }  // namespace
 
 ConversionStatus ReadMdiMdi(Session& session) { return MdiReader(session).read(); }
+
+// ---- detection --------------------------------------------------------------------------------
+
+// A title, the seven header values on the second line (start, step, a number, the tube's
+// element, the wavelength, end and count), then the counts, eight to a line.
+Likeness DetectMdiMdi(const FileSample& sample) {
+  constexpr std::size_t kHeaderValues = 7;
+  constexpr std::size_t kWordValue = 3;  // the element of the tube: "CU"
+  constexpr std::size_t kCountsOnALine = 8;
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
+  if (lines.size() < 3) return Likeness::none;
+  std::string header(lines[1]);
+  std::replace(header.begin(), header.end(), ',', ' ');
+  const std::vector<std::string_view> values = BlankSeparatedWords(header);
+  if (values.size() < kHeaderValues) return Likeness::none;
+  std::array<double, kHeaderValues> numbers{};
+  for (std::size_t i = 0; i < kHeaderValues; ++i) {
+    const std::optional<double> number = NumberIn(values[i]);
+    if ((i == kWordValue) == number.has_value()) return Likeness::none;
+    if (number) numbers[i] = *number;
+  }
+  const double step = numbers[1];
+  const double count = numbers[6];
+  if (!(step > 0.0) || numbers[5] < numbers[0] || count < 1.0 || count != std::trunc(count)) {
+    return Likeness::none;
+  }
+  std::vector<double> counts;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (!NumbersInLine(lines[i], counts) || counts.size() > kCountsOnALine) return Likeness::none;
+  }
+  if (!sample.whole) return Likeness::likely;
+  const auto lines8 = static_cast<double>(lines.size() - 2);
+  const double needed = std::floor(count / static_cast<double>(kCountsOnALine)) + 1.0;
+  return lines8 >= needed - 1.0 && lines8 <= needed ? Likeness::likely : Likeness::none;
+}
 
 }  // namespace kavit

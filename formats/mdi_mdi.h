@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -10,5 +11,8 @@ struct Session;
 // then the counts as whole numbers, eight to a line in columns of eight (or separated by tabs
 // or blanks, any number to a line). Read only: asked to write, it answers "not available".
 ConversionStatus ReadMdiMdi(Session& session);
+
+// A title, seven header values with the tube's element among them, then counts eight to a line.
+Likeness DetectMdiMdi(const FileSample& sample);
 
 }  // namespace kavit

@@ -11,6 +11,7 @@
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -204,6 +205,25 @@ ConversionStatus ReadPhilipsUdf(Session& session) {
   ScanInput input(session);
   UdfReader(input).read();
   return input.status();
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+// Header lines of "Key,value,/", each key at the start of its line, then the line "RawScan".
+Likeness DetectPhilipsUdf(const FileSample& sample) {
+  constexpr std::array<std::string_view, 8> kHeaderKeys{
+      "SampleIdent,", "DataAngleRange,", "ScanStepSize,", "ScanStepTime,",
+      "LabdaAlpha1,", "LabdaAlpha2,",    "RatioAlpha21,", "Anode,"};
+  if (!sample.text) return Likeness::none;
+  std::size_t keys = 0;
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
+    const std::string_view text = TrimmedText(line);
+    if (text.starts_with("RawScan")) return keys >= 1 ? Likeness::certain : Likeness::none;
+    for (const std::string_view key : kHeaderKeys) {
+      if (text.starts_with(key)) ++keys;
+    }
+  }
+  return keys >= 2 && !sample.whole ? Likeness::likely : Likeness::none;
 }
 
 }  // namespace kavit

@@ -11,6 +11,7 @@
 #include "core/free_format_read.h"
 #include "core/session.h"
 #include "core/text.h"
+#include "formats/detection.h"
 
 namespace kavit {
 
@@ -362,7 +363,11 @@ bool ScanInput::failAt(ConversionStatus status, std::int32_t errorLine) {
 }
 
 bool ScanInput::refuse(std::string_view reason) {
-  session_.refusal.assign(reason);
+  // What the file looks like, where its content tells, says more than what the reader missed.
+  const std::string& path = session_.inputChannel.path();
+  const std::optional<std::string> seen =
+      ContentLooksLike(path.empty() ? pattern_.inputPath.trimmed() : path, pattern_.inputFormat);
+  session_.refusal.assign(seen ? std::string_view(*seen) : reason);
   status_ = ConversionStatus::notThisFormat;
   return false;
 }

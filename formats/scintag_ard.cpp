@@ -10,6 +10,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -161,5 +162,68 @@ class ArdReader {
 }  // namespace
 
 ConversionStatus ReadScintagArd(Session& session) { return ArdReader(session).read(); }
+
+// ---- detection --------------------------------------------------------------------------------
+
+namespace {
+
+// Records 1-7 are the header; the points follow from record 8.
+constexpr std::size_t kArdHeaderRecords = 7;
+constexpr std::size_t kScanFieldsEnd = 48;  // start, end, step and count time, F12 each
+constexpr std::size_t kDateFieldsEnd = 12;  // 3I4
+constexpr double kMostArdPoints = 1e6;
+
+// The scan record: four numbers filling their twelve columns each, a range that describes a
+// scan, and a positive count time.
+bool IsArdScanRecord(std::string_view line) {
+  for (std::size_t field = 0; field < kScanFieldsEnd; field += 12) {
+    if (field >= line.size() || !NumberIn(line.substr(field, 12))) return false;
+  }
+  float start = 0;
+  float end = 0;
+  float step = 0;
+  float time = 0;
+  float wavelength = 0;
+  if (Layouts().scanRecord.readText(line, {start, end, step, time, wavelength}) !=
+      IoOutcome::done) {
+    return false;
+  }
+  const double points =
+      (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step);
+  return step > 0.0F && end >= start && time > 0.0F && points < kMostArdPoints;
+}
+
+// A date or time record: whole numbers within its twelve columns, nothing after them.
+bool IsArdDateRecord(std::string_view line) {
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+  std::int32_t c = 0;
+  return TrimmedText(line.substr(std::min(line.size(), kDateFieldsEnd))).empty() &&
+         !TrimmedText(line).empty() &&
+         Layouts().dateRecord.readText(line, {a, b, c}) == IoOutcome::done;
+}
+
+}  // namespace
+
+// A title, the scan record, a date and a time record among the seven header records, then one
+// record of numbers per point.
+Likeness DetectScintagArd(const FileSample& sample) {
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
+  if (lines.size() <= kArdHeaderRecords || !IsArdScanRecord(lines[1]) ||
+      !IsArdDateRecord(lines[3]) || !IsArdDateRecord(lines[4])) {
+    return Likeness::none;
+  }
+  // Point records as the reader takes them: two values in fixed columns after the angle.
+  for (std::size_t i = kArdHeaderRecords; i < lines.size(); ++i) {
+    float rate = 0;
+    float sigma = 0;
+    const bool digits = lines[i].find_first_of("0123456789") != std::string_view::npos;
+    if (!digits || Layouts().pointRecord.readText(lines[i], {rate, sigma}) != IoOutcome::done) {
+      return Likeness::none;
+    }
+  }
+  return Likeness::likely;
+}
 
 }  // namespace kavit

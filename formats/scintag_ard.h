@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -11,5 +12,8 @@ struct Session;
 // its rate and the uncertainty of that rate, both per minute. Read only: asked to write, it
 // answers "not available".
 ConversionStatus ReadScintagArd(Session& session);
+
+// A scan record and date and time records in the header, then a record of numbers per point.
+Likeness DetectScintagArd(const FileSample& sample);
 
 }  // namespace kavit

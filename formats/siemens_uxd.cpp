@@ -13,6 +13,7 @@
 #include "core/record_format.h"
 #include "core/session.h"
 #include "core/text.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -535,6 +536,40 @@ ConversionStatus ReadSiemensUxd(Session& session) { return UxdReader(session).re
 
 ConversionStatus WriteSiemensUxd(Session& session) {
   return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+namespace {
+
+// Keys of the header lines, each at the start of its line: "_KEY=value", or the data keys
+// standing alone.
+constexpr std::array<std::string_view, 12> kUxdKeys{
+    "_FILEVERSION", "_SAMPLE", "_WL1",       "_WL2",   "_WLRATIO", "_STEPTIME",
+    "_STEPSIZE",    "_START",  "_STEPCOUNT", "_DRIVE", "_COUNTS",  "_2THETACOUNTS"};
+
+}  // namespace
+
+// Header lines of "_KEY=value", comments after ";", then the counts after "_COUNTS".
+Likeness DetectSiemensUxd(const FileSample& sample) {
+  if (!sample.text) return Likeness::none;
+  std::size_t keys = 0;
+  bool counts = false;
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
+    const std::string_view text = TrimmedText(line);
+    if (!text.starts_with('_')) continue;
+    for (const std::string_view key : kUxdKeys) {
+      if (!text.starts_with(key)) continue;
+      const std::string_view rest = TrimmedText(text.substr(key.size()));
+      if (!rest.empty() && rest.front() != '=') continue;
+      ++keys;
+      counts = counts || key == "_COUNTS" || key == "_2THETACOUNTS";
+      break;
+    }
+    if (counts) break;
+  }
+  if (counts || keys >= 2) return Likeness::certain;
+  return keys == 1 ? Likeness::possible : Likeness::none;
 }
 
 }  // namespace kavit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -12,5 +13,8 @@ struct Session;
 // Of a file of several ranges the first is read.
 ConversionStatus ReadSiemensUxd(Session& session);
 ConversionStatus WriteSiemensUxd(Session& session);
+
+// Header lines of "_KEY=value" before the counts.
+Likeness DetectSiemensUxd(const FileSample& sample);
 
 }  // namespace kavit

@@ -9,6 +9,7 @@
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
+#include "formats/detection.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -160,6 +161,22 @@ ConversionStatus ReadStoeAscii(Session& session) {
   ScanInput input(session);
   StoeAsciiReader(input).read();
   return input.status();
+}
+
+// ---- detection --------------------------------------------------------------------------------
+
+// The report's range block ("Range 1") and, after it, its intensity block ("Intensities"); the
+// report's banner alone makes it likely when the blocks lie past the part seen.
+Likeness DetectStoeAscii(const FileSample& sample) {
+  if (!sample.text) return Likeness::none;
+  bool range = false;
+  bool banner = false;
+  for (const std::string_view line : FirstLines(sample, kHeaderLines)) {
+    banner = banner || line.find("STOE Powder Diffraction System") != std::string_view::npos;
+    if (line.find("Range 1") != std::string_view::npos) range = true;
+    if (range && line.find("Intensities") != std::string_view::npos) return Likeness::certain;
+  }
+  return banner && !sample.whole ? Likeness::likely : Likeness::none;
 }
 
 }  // namespace kavit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 
 namespace kavit {
 
@@ -10,5 +11,8 @@ struct Session;
 // "Wavelength", "Range 1" and "Intensities" introduce the values; only the first range of a scan
 // is read. Input only: writing answers notAvailable.
 ConversionStatus ReadStoeAscii(Session& session);
+
+// The range block ("Range 1") and the intensity block after it.
+Likeness DetectStoeAscii(const FileSample& sample);
 
 }  // namespace kavit

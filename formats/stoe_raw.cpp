@@ -433,4 +433,15 @@ ConversionStatus WriteStoeRaw(Session& session) {
   return WriteAll(session) ? ConversionStatus::success : ConversionStatus::conversionError;
 }
 
+// ---- detection --------------------------------------------------------------------------------
+
+// The signature "RAW_" and a binary header: the version follows ("RAW_1.03", "RAW_1.06Powdat"),
+// and the header's numbers hold zero bytes within the first block.
+Likeness DetectStoeRaw(const FileSample& sample) {
+  constexpr std::string_view kStem = "RAW_";
+  if (!sample.bytes.starts_with(kStem)) return Likeness::none;
+  const bool binary = sample.bytes.substr(0, kBlockSize).find('\0') != std::string_view::npos;
+  return binary ? Likeness::certain : Likeness::none;
+}
+
 }  // namespace kavit

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/conversion_status.h"
+#include "core/file_sample.h"
 #include "core/fixed_text.h"
 
 namespace kavit {
@@ -16,5 +17,8 @@ ConversionStatus WriteStoeRaw(Session& session);
 
 // The moment of writing as the file header records it, e.g. " 5-MAR- 3 09:07 ".
 FixedText<16> StoeRawDateStamp(const LocalDateTime& moment);
+
+// The "RAW_" signature of a binary header.
+Likeness DetectStoeRaw(const FileSample& sample);
 
 }  // namespace kavit

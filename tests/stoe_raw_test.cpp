@@ -424,11 +424,11 @@ TEST_F(StoeRawFixture, AnotherMakersRawIsRefused) {
   };
   const std::vector<Case> cases{
       {"no signature", withSignature(std::string(8, '\0')), "no RAW_ signature"},
-      {"another maker's first version", withSignature("RAW "), "no RAW_ signature"},
+      {"another maker's first version", withSignature("RAW "), "IT LOOKS LIKE A BRUKER RAW FILE"},
       {"another maker's version 1.01", withSignature(std::string("RAW1.01\0", 8)),
-       "no RAW_ signature"},
+       "IT LOOKS LIKE A BRUKER RAW FILE"},
       {"another maker's version 4", withSignature(std::string("RAW4.00\0", 8)),
-       "no RAW_ signature"},
+       "IT LOOKS LIKE A BRUKER RAW FILE"},
       {"lower case", withSignature("raw_1.03"), "no RAW_ signature"},
       {"data before any range header", InstrumentFile(5, 1).int16(480, 1).bytes,
        "no range header before the data"},

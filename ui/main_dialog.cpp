@@ -1,6 +1,7 @@
 #include "ui/main_dialog.h"
 
 #include "core/session.h"
+#include "formats/detection.h"
 #include "ui/result_dialogs.h"
 
 namespace kavit {
@@ -112,13 +113,16 @@ void MainDialog::chooseOutputFile() {
 }
 
 // The label shows the file name; its extension preselects a format. The extension is taken
-// from the file name, never from a folder of the path ("run.dat/scan.gsa" is a GSAS file).
+// from the file name, never from a folder of the path ("run.dat/scan.gsa" is a GSAS file). An
+// input file's content has the last word where the extension names no format, is shared, or
+// names one that the content clearly is not (ChooseInputFormat); an output has no content yet.
 void MainDialog::showChosen(int labelId, int listId, std::string_view path, std::int32_t rowCount,
                             std::int32_t& format) {
   DialogToolkit& toolkit = toolkit_;
   const std::string_view name = FileNamePart(path);
   toolkit.setText(dialog_, labelId, name, ValueKind::text());
-  format = ExtensionToFormat(ExtensionOf(name), rowCount);
+  format = listId == kInputList && inputByContent_ ? ChooseInputFormat(path, rowCount).chosen
+                                                   : ExtensionToFormat(ExtensionOf(name), rowCount);
   if (format >= kFirstRealFormat)
     toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
   formatChanged();

@@ -39,6 +39,10 @@ class MainDialog final : private DriverDialogs {
   void setObserver(ConversionObserver* observer) { observer_ = observer; }
   std::string_view statusMessage() const { return driver_.statusMessage(); }
 
+  // Whether the input file's content, beside its extension, preselects its format (the
+  // default); the batch converter, which picks every format itself, looks at it only once.
+  void preselectInputByContent(bool byContent) { inputByContent_ = byContent; }
+
   // The handlers, as the buttons and lists run them.
   void selectInput();
   void selectOutput();
@@ -73,6 +77,7 @@ class MainDialog final : private DriverDialogs {
   FixedText<512> inputNameBuffer_;
   FixedText<512> outputNameBuffer_;
   ConversionObserver* observer_ = nullptr;
+  bool inputByContent_ = true;
 };
 
 }  // namespace kavit

@@ -230,7 +230,7 @@ TYPED_TEST(MainDialogScenarios, TheFileNamesExtensionPreselectsTheFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " " + c.output);
-    const std::string input = this->file(c.input);
+    const std::string input = this->file(c.input, "");  // no content to tell the format by
     this->run([&](DialogUser& window) {
       this->choose(window, kInputSelect, input);
       this->choose(window, kOutputSelect, this->dir.file(c.output));
@@ -239,6 +239,30 @@ TYPED_TEST(MainDialogScenarios, TheFileNamesExtensionPreselectsTheFormat) {
       EXPECT_EQ(window.enabled(kConvert), c.convertEnabled);
       EXPECT_EQ(window.text(kInputLabel), std::filesystem::path(c.input).filename().string());
       EXPECT_EQ(window.text(kOutputLabel), c.output);
+    });
+  }
+}
+
+TYPED_TEST(MainDialogScenarios, TheInputsContentPreselectsWhereTheExtensionFallsShort) {
+  struct Case {
+    std::string input;
+    std::string content;
+    int inputSelection;
+  };
+  const std::vector<Case> cases{
+      {"scan.uxd", kScan, 5},
+      {"scan.xyz", kScan, 5},                    // an extension that names no format
+      {"scan.dat", kScan, 5},                    // one that the content clearly is not
+      {"scan.gsa", "nothing of a scan\r\n", 3},  // content that says nothing: the extension
+      {"si.asc", test::CrLf({"Title  : Si", "  Range 1 :", "", "", "", "", "  Intensities"}),
+       11},  // a shared extension: the content picks Stoe ascii
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string input = this->file(c.input, c.content);
+    this->run([&](DialogUser& window) {
+      this->choose(window, kInputSelect, input);
+      EXPECT_EQ(window.selection(kInputList), c.inputSelection);
     });
   }
 }

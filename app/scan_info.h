@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/format_info.h"
+#include "core/powder_pattern.h"
+#include "formats/detection.h"
+
+namespace kavit {
+
+struct Session;
+
+// What a reading of a file gives, as the dataset parameters dialog shows it: the numbers as the
+// pattern holds them.
+struct ScanValues {
+  std::string title;  // without trailing blanks
+  float twoThetaStart = 0;
+  float twoThetaEnd = 0;
+  float twoThetaStep = 0;
+  std::int32_t points = 0;
+  float countTime = 0;
+  float wavelength1 = 0;
+  float wavelength2 = 0;
+  float intensityRatio = 0;
+  bool sigmas = false;             // some point has a sigma (0.001 or more)
+  std::vector<float> firstCounts;  // the first three intensities, fewer for a shorter scan
+  std::vector<float> lastCounts;   // the last three
+};
+
+// The values of a pattern just read.
+ScanValues ScanValuesOf(const PowderPattern& pattern);
+
+// Everything `kavit-convert --info` says of one file.
+struct ScanInfo {
+  std::string file;
+  FormatIndex format = 1;            // the format it was read with; 1: none
+  std::string_view chosenBy;         // "--from", "extension" or "content"; empty without a format
+  ContentDetection content;          // what its content looks like
+  std::optional<ScanValues> values;  // what the reading gave; nothing when it failed
+  std::string failure;               // why it failed, as a conversion says it
+};
+
+// Reads a file with a format as a conversion does, up to the dataset parameters, and writes
+// nothing: the channel opened as the main dialog opens it, the reader run by the conversion
+// driver, the questions answered by the session's. The values as the parameters dialog showed
+// them, or the failure message a conversion would show.
+std::optional<ScanValues> ReadScanValues(Session& session, const std::string& path,
+                                         FormatIndex format, std::string& failure);
+
+// The report as lines: the file, then each value after its label.
+std::vector<std::string> InfoLines(const ScanInfo& info);
+
+// The report as one JSON object on one line.
+std::string InfoJson(const ScanInfo& info);
+
+// A text as a JSON string, quoted and escaped: quotation marks, backslashes and control
+// characters escaped; bytes that are no UTF-8 taken as Latin-1 characters, so the result is
+// always valid UTF-8.
+std::string JsonString(std::string_view text);
+
+// The shortest decimal text that reads back as exactly this float.
+std::string ShortestText(float value);
+
+}  // namespace kavit

@@ -1,0 +1,192 @@
+#include "formats/look_alikes.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/detection.h"
+
+namespace kavit {
+
+namespace {
+
+bool StartsWith(const FileSample& sample, std::string_view signature) {
+  return sample.bytes.starts_with(signature);
+}
+
+bool HoldsZeroByte(const FileSample& sample, std::size_t within) {
+  return sample.bytes.substr(0, within).find('\0') != std::string_view::npos;
+}
+
+bool Holds(const FileSample& sample, std::string_view text) {
+  return sample.bytes.find(text) != std::string_view::npos;
+}
+
+// The text after a UTF-8 byte order mark and the blanks and line ends before the first sign.
+std::string_view TextStart(const FileSample& sample) {
+  std::string_view text = sample.bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// ---- binary files of diffractometers --------------------------------------------------------
+
+// Four versions, each told by its first bytes: "RAW " and "RAW2" (binary counts right after
+// a short header, so zero bytes come early), "RAW1.01" and "RAW4.00" ended by a zero byte.
+// A Stoe raw file begins "RAW_" and is none of them.
+bool BrukerRaw(const FileSample& sample) {
+  constexpr std::size_t kFirstHeader = 156;
+  if (StartsWith(sample, "RAW ") || StartsWith(sample, "RAW2")) {
+    return HoldsZeroByte(sample, kFirstHeader);
+  }
+  for (const std::string_view version : {"RAW1.", "RAW4."}) {
+    if (StartsWith(sample, version)) return HoldsZeroByte(sample, 8);
+  }
+  return false;
+}
+
+bool PhilipsRd(const FileSample& sample) {
+  return StartsWith(sample, "V3RD") || StartsWith(sample, "V5RD");
+}
+
+// ---- GSAS banks of another layout than constant-step counts -----------------------------------
+
+// Whether the BANK line of a GSAS file holds one of the words.
+bool BankLineHolds(const FileSample& sample, std::initializer_list<std::string_view> words) {
+  const std::optional<std::string> bank = GsasBankLine(sample);
+  if (!bank) return false;
+  const std::vector<std::string_view> found = BlankSeparatedWords(*bank);
+  return std::any_of(found.begin(), found.end(), [&](std::string_view word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  });
+}
+
+bool GsasFxye(const FileSample& sample) { return BankLineHolds(sample, {"FXYE", "FXY"}); }
+bool GsasAlt(const FileSample& sample) { return BankLineHolds(sample, {"ALT"}); }
+bool GsasRalf(const FileSample& sample) { return BankLineHolds(sample, {"RALF"}); }
+
+// Time-of-flight banks are binned in time: TIME_MAP, TIME and the logarithmic LOG6.
+bool GsasTimeOfFlight(const FileSample& sample) {
+  const std::optional<std::string> bank = GsasBankLine(sample);
+  if (!bank) return false;
+  const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
+  return std::any_of(words.begin(), words.end(), [](std::string_view word) {
+    return word.starts_with("TIME") || word == "LOG6";
+  });
+}
+
+// ---- CIF ---------------------------------------------------------------------------------------
+
+bool IsCif(const FileSample& sample) {
+  const std::span<const std::string_view> lines = FirstLines(sample, kHeaderLines);
+  return sample.text && std::any_of(lines.begin(), lines.end(), [](std::string_view line) {
+           return LineStartsWith(line, "data_");
+         });
+}
+
+bool TimeOfFlightCif(const FileSample& sample) {
+  return IsCif(sample) && Holds(sample, "_pd_meas_time_of_flight");
+}
+
+// A CIF seen whole that describes a structure and holds no powder pattern at all.
+bool StructureCif(const FileSample& sample) {
+  if (!sample.whole || !IsCif(sample)) return false;
+  return (Holds(sample, "_cell_length_a") || Holds(sample, "_atom_site_")) &&
+         !Holds(sample, "_pd_");
+}
+
+// ---- text and XML of other instruments ----------------------------------------------------------
+
+bool RigakuRas(const FileSample& sample) { return TextStart(sample).starts_with("*RAS_"); }
+
+bool Xrdml(const FileSample& sample) {
+  return TextStart(sample).starts_with("<") && Holds(sample, "xrdMeasurement");
+}
+
+bool Xml(const FileSample& sample) {
+  const std::string_view text = TextStart(sample);
+  return text.starts_with("<?xml") || text.starts_with("<!--");
+}
+
+// ---- archives ----------------------------------------------------------------------------------
+
+constexpr std::string_view kZipSignature = "PK\x03\x04";
+
+// The entry names of a zip archive stand in plain text in its local headers.
+bool BrukerBrml(const FileSample& sample) {
+  return StartsWith(sample, kZipSignature) &&
+         (Holds(sample, "experimentCollection.xml") || Holds(sample, "Experiment0/"));
+}
+
+bool RigakuRasx(const FileSample& sample) {
+  return StartsWith(sample, kZipSignature) &&
+         (Holds(sample, "root.xml") || Holds(sample, "/Profile0.txt") ||
+          Holds(sample, "/MesurementConditions"));
+}
+
+bool ZipArchive(const FileSample& sample) {
+  return StartsWith(sample, kZipSignature) || StartsWith(sample, "PK\x05\x06");
+}
+
+bool GzipArchive(const FileSample& sample) { return StartsWith(sample, "\x1F\x8B"); }
+
+// ---- pictures and documents --------------------------------------------------------------------
+
+bool PngImage(const FileSample& sample) { return StartsWith(sample, "\x89PNG\r\n\x1A\n"); }
+bool JpegImage(const FileSample& sample) { return StartsWith(sample, "\xFF\xD8\xFF"); }
+bool GifImage(const FileSample& sample) {
+  return StartsWith(sample, "GIF87a") || StartsWith(sample, "GIF89a");
+}
+bool TiffImage(const FileSample& sample) {
+  return StartsWith(sample, std::string_view("II*\0", 4)) ||
+         StartsWith(sample, std::string_view("MM\0*", 4));
+}
+// "BM", the file size, then four reserved bytes that are zero: a text that happens to begin
+// with "BM" has no zero bytes there.
+bool BmpImage(const FileSample& sample) {
+  constexpr std::size_t kFileHeader = 14;
+  return StartsWith(sample, "BM") && sample.bytes.size() >= kFileHeader &&
+         sample.bytes.substr(6, 4) == std::string_view("\0\0\0\0", 4);
+}
+bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
+
+constexpr std::array<LookAlike, 21> kLookAlikes{{
+    {"BRUKER RAW", BrukerRaw},
+    {"PHILIPS RD", PhilipsRd},
+    {"GSAS FXYE", GsasFxye},
+    {"GSAS RALF", GsasRalf},  // RALF banks hold ALT records: the binning names them
+    {"GSAS TIME-OF-FLIGHT", GsasTimeOfFlight},
+    {"GSAS ALT", GsasAlt},
+    {"TIME-OF-FLIGHT CIF", TimeOfFlightCif},
+    {"CRYSTAL STRUCTURE CIF", StructureCif},
+    {"RIGAKU RAS", RigakuRas},
+    {"XRDML", Xrdml},
+    {"XML", Xml},
+    {"BRUKER BRML", BrukerBrml},
+    {"RIGAKU RASX", RigakuRasx},
+    {"ZIP ARCHIVE", ZipArchive},
+    {"GZIP ARCHIVE", GzipArchive},
+    {"PNG IMAGE", PngImage},
+    {"JPEG IMAGE", JpegImage},
+    {"GIF IMAGE", GifImage},
+    {"TIFF IMAGE", TiffImage},
+    {"BMP IMAGE", BmpImage},
+    {"PDF DOCUMENT", PdfDocument},
+}};
+
+}  // namespace
+
+std::span<const LookAlike> LookAlikes() { return kLookAlikes; }
+
+std::string_view RecogniseLookAlike(const FileSample& sample) {
+  for (const LookAlike& lookAlike : kLookAlikes) {
+    if (lookAlike.recognise(sample)) return lookAlike.name;
+  }
+  return {};
+}
+
+}  // namespace kavit
