@@ -56,6 +56,8 @@ Options:
   -o, --output-dir DIR  write the outputs into DIR (an existing folder)
   -j N, --jobs N        convert up to N files at a time (1 to 1024; default: one per
                         processor); the outputs and what is printed are the same
+  --scan N              of a file that holds several scans, read the Nth (default: the
+                        first; a note names the scan read)
   --info                read each INPUT as a conversion would and print its format, what
                         its content looks like and what the reading gives; writes nothing
   --json                with --info: one JSON object per file, one to a line
@@ -123,6 +125,7 @@ struct Options {
   bool info = false;  // --info: read and report, write nothing
   bool json = false;
   unsigned jobs = DefaultJobThreads();
+  std::int32_t scan = 1;  // --scan: which scan of a file with several
 };
 
 struct Job {
@@ -178,15 +181,18 @@ const std::set<std::string_view>& FlagOptions() {
 // More threads than this would only cost memory: each holds a session of its own.
 constexpr unsigned kMostJobs = 1024;
 
-// The number of jobs that -j names: a whole number from 1 to kMostJobs, in decimal digits.
-std::optional<unsigned> JobCount(std::string_view text) {
-  unsigned jobs = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || jobs < 1 ||
-      jobs > kMostJobs) {
+// A scan beyond this is no file's: the readers count scans in 32-bit numbers.
+constexpr unsigned kMostScans = 99999;
+
+// A whole number from 1 to `most`, in decimal digits (the value of -j or --scan).
+std::optional<unsigned> CountFrom1(std::string_view text, unsigned most) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || count < 1 ||
+      count > most) {
     return std::nullopt;
   }
-  return jobs;
+  return count;
 }
 
 // Parses the command line; a usage error comes back as its message.
@@ -214,7 +220,7 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
     }
     const bool takesValue = arg == "--from" || arg == "--to" || arg == "-o" ||
                             arg == "--output-dir" || arg == "-j" || arg == "--jobs" ||
-                            TextOptions().contains(arg);
+                            arg == "--scan" || TextOptions().contains(arg);
     if (takesValue) {
       std::string value;
       if (inlineValue) {
@@ -235,12 +241,19 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
       } else if (arg == "-o" || arg == "--output-dir") {
         options.outputDir = value;
       } else if (arg == "-j" || arg == "--jobs") {
-        const std::optional<unsigned> jobs = JobCount(value);
+        const std::optional<unsigned> jobs = CountFrom1(value, kMostJobs);
         if (!jobs) {
           return UsageError("option '" + arg + "': '" + value +
                             "' is not a number of jobs from 1 to " + std::to_string(kMostJobs));
         }
         options.jobs = *jobs;
+      } else if (arg == "--scan") {
+        const std::optional<unsigned> scan = CountFrom1(value, kMostScans);
+        if (!scan) {
+          return UsageError("option '--scan': '" + value + "' is not a scan number from 1 to " +
+                            std::to_string(kMostScans));
+        }
+        options.scan = static_cast<std::int32_t>(*scan);
       } else {
         options.texts[arg] = value;
       }
@@ -511,6 +524,7 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   ToolkitQuestions questions(toolkit);
   const SystemClock clock;
   auto session = std::make_unique<Session>(questions, clock);
+  session->scanNumber = options.scan;
   ScriptedFileChooser chooser;
   MainDialog mainDialog(toolkit, *session, chooser);
   LossCollector losses;
@@ -554,6 +568,7 @@ bool Inform(const Job& job, const Options& options, const Console& console) {
     ToolkitQuestions questions(toolkit);
     const SystemClock clock;
     auto session = std::make_unique<Session>(questions, clock);
+    session->scanNumber = options.scan;
     AnswerQuestions(toolkit, options);
     info.values = ReadScanValues(*session, job.input, job.inputFormat, info.failure);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct Session {
   // of several scans taken, say). Each reading starts them afresh.
   std::string refusal;
   std::vector<std::string> readingNotes;
+
+  // Which scan of a file that holds several is read: 1 for the first.
+  std::int32_t scanNumber = 1;
 };
 
 }  // namespace kavit

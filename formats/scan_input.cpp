@@ -1,6 +1,7 @@
 #include "formats/scan_input.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -373,6 +374,47 @@ bool ScanInput::refuse(std::string_view reason) {
 }
 
 void ScanInput::note(std::string_view text) { session_.readingNotes.emplace_back(text); }
+
+std::optional<std::int32_t> ScanInput::chooseScan(std::int32_t scanCount) {
+  const std::int32_t chosen = session_.scanNumber;
+  const std::string held =
+      scanCount == 1 ? std::string("ONE SCAN") : std::to_string(scanCount) + " SCANS";
+  if (chosen < 1 || chosen > scanCount) {
+    refuse("NO SCAN " + std::to_string(chosen) + ": THE FILE HOLDS " + held);
+    return std::nullopt;
+  }
+  if (scanCount > 1) {
+    note("the file holds " + std::to_string(scanCount) + " scans: scan " + std::to_string(chosen) +
+         " is read");
+  }
+  return chosen - 1;
+}
+
+bool ScanInput::takeListedPositions(std::span<const double> positions) {
+  if (positions.empty()) return true;
+  const std::optional<float> first = AsFloat(positions.front());
+  const std::optional<float> last = AsFloat(positions.back());
+  if (!first || !last) return refuse("A 2-THETA POSITION IS OUT OF RANGE");
+  const float step = StepOfPoints(*first, *last, static_cast<std::int64_t>(positions.size()));
+  // A thousandth of the step, measured from the first position as the file lists it.
+  const double tolerance = std::fabs(static_cast<double>(step)) / 1000.0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const double expected = positions.front() + static_cast<double>(i) * static_cast<double>(step);
+    if (!(std::fabs(positions[i] - expected) <= tolerance)) {
+      return refuse("THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
+    }
+  }
+  pattern_.twoThetaStart = *first;
+  pattern_.twoThetaEnd = *last;
+  pattern_.twoThetaStep = step;
+  if (positions.size() > 1) {
+    std::array<char, 32> digits{};  // the shortest form that reads back as the step
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), step);
+    note("the 2-theta positions are listed point by point: taken as a constant step of " +
+         std::string(digits.data(), written.ptr));
+  }
+  return true;
+}
 
 bool ScanInput::failOn(IoOutcome outcome) {
   if (outcome != IoOutcome::done) lastRecordUnread_ = true;

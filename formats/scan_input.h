@@ -65,6 +65,16 @@ class ScanInput final : public RecordSource {
   // Says what the reading had to assume (the first of several ranges taken, say).
   void note(std::string_view text);
 
+  // For a file that holds `scanCount` scans: the 0-based index of the one the session asks for
+  // (scanNumber), with a note when there are several. Nothing when the file has no such scan:
+  // the reading is then refused, saying how many scans the file holds.
+  std::optional<std::int32_t> chooseScan(std::int32_t scanCount);
+  // For a scan whose 2-theta positions are listed point by point rather than stepped: sets the
+  // start, end and step of the pattern when the positions are a constant step (every position
+  // within a thousandth of a step of start + i * step, the step as StepOfPoints gives it), with
+  // a note; otherwise refuses the reading. False once refused.
+  bool takeListedPositions(std::span<const double> positions);
+
   ConversionStatus status() const { return status_; }
   bool failed() const { return status_ != ConversionStatus::success; }
 
