@@ -198,7 +198,13 @@ IoOutcome Channel::putRecord(std::string_view record) {
 }
 
 IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
-  if (file_ == nullptr || writing_) return IoOutcome::conversionError;
+  const std::optional<std::size_t> got = readUpTo(bytes);
+  if (!got) return IoOutcome::conversionError;
+  return *got == bytes.size() ? IoOutcome::done : IoOutcome::endOfFile;
+}
+
+std::optional<std::size_t> Channel::readUpTo(std::span<std::byte> bytes) {
+  if (file_ == nullptr || writing_) return std::nullopt;
   // Bytes already taken from the file first, then straight from the file.
   const std::size_t buffered = std::min(bytes.size(), held_ - taken_);
   if (buffered > 0) std::memcpy(bytes.data(), input_.data() + taken_, buffered);
@@ -210,8 +216,8 @@ IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
     inputEnd_ += static_cast<long long>(more);
     got += more;
   }
-  if (got == bytes.size()) return IoOutcome::done;
-  return std::ferror(file_) != 0 ? IoOutcome::conversionError : IoOutcome::endOfFile;
+  if (got < bytes.size() && std::ferror(file_) != 0) return std::nullopt;
+  return got;
 }
 
 IoOutcome Channel::writeBytes(std::span<const std::byte> bytes) {

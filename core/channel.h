@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class Channel final : public RecordSource, public RecordSink {
   // Binary reading: done when every byte arrived; endOfFile when the file ended first (the bytes
   // that came are in place); conversionError on a read failure.
   IoOutcome readBytes(std::span<std::byte> bytes);
+  // As many bytes as the file still holds, up to the span's size: how many came (fewer only at
+  // the end of the file), or nothing on a read failure.
+  std::optional<std::size_t> readUpTo(std::span<std::byte> bytes);
   IoOutcome writeBytes(std::span<const std::byte> bytes);
 
   // Ends a complete write: the file holds exactly what was written, and an older file's content
