@@ -156,11 +156,12 @@ class UsageError {
   std::string message_;
 };
 
-std::string FormatIds(std::int32_t rowCount) {
+std::string FormatIds(FormatList list) {
   std::string ids;
-  for (FormatIndex row = kFirstRealFormat; row <= rowCount; ++row) {
+  for (const FormatIndex format : ListFormats(list)) {
+    if (format < kFirstRealFormat) continue;
     if (!ids.empty()) ids += ", ";
-    ids += FormatAt(row).batchId;
+    ids += FormatAt(format).batchId;
   }
   return ids;
 }
@@ -231,11 +232,11 @@ std::variant<Options, UsageError, int> ParseArguments(std::span<const std::strin
         return UsageError("option '" + arg + "' needs a value");
       }
       if (arg == "--from" || arg == "--to") {
-        const std::int32_t rows = arg == "--from" ? InputFormatCount() : OutputFormatCount();
-        const auto format = FormatByBatchId(value, rows);
+        const FormatList list = arg == "--from" ? FormatList::input : FormatList::output;
+        const auto format = FormatByBatchId(value, list);
         if (!format) {
           return UsageError("unknown " + std::string(arg == "--from" ? "input" : "output") +
-                            " format '" + value + "'; the formats are: " + FormatIds(rows));
+                            " format '" + value + "'; the formats are: " + FormatIds(list));
         }
         (arg == "--from" ? options.from : options.to) = *format;
       } else if (arg == "-o" || arg == "--output-dir") {
@@ -290,9 +291,9 @@ bool IsDirectory(const std::string& path) {
 
 // The format of a file: the one named by the option, else the one its extension preselects.
 FormatIndex FormatOf(const std::string& path, const std::optional<FormatIndex>& named,
-                     std::int32_t rowCount) {
+                     FormatList list) {
   if (named) return *named;
-  return ExtensionToFormat(ExtensionOf(FileNamePart(path)), rowCount);
+  return ExtensionToFormat(ExtensionOf(FileNamePart(path)), list);
 }
 
 // Output name in DIR: the input's file name up to its first full stop, with the extension of
@@ -339,7 +340,7 @@ void PickInputFormat(Job& job, const Options& options) {
     job.chosenBy = "--from";
     return;
   }
-  const InputFormatChoice choice = ChooseInputFormat(job.input, InputFormatCount());
+  const InputFormatChoice choice = ChooseInputFormat(job.input);
   job.inputFormat = choice.chosen;
   job.content = choice.content;
   job.chosenBy = choice.chosen == choice.byExtension ? "extension" : "content";
@@ -362,7 +363,7 @@ std::string NoFormatReason(const Job& job) {
     return "its content looks like a " + std::string(job.content.lookAlike) +
            " file, which is not read here";
   }
-  return "use --from with one of " + FormatIds(InputFormatCount());
+  return "use --from with one of " + FormatIds(FormatList::input);
 }
 
 std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
@@ -396,15 +397,15 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
     // A file that no format can be chosen for is a usage error, found before anything runs; the
     // content of the others is looked at by their jobs, side by side.
     const bool extensionNames = ExtensionToFormat(ExtensionOf(FileNamePart(job.input)),
-                                                  InputFormatCount()) >= kFirstRealFormat;
+                                                  FormatList::input) >= kFirstRealFormat;
     if (options.from || !extensionNames) PickInputFormat(job, options);
     if (job.formatPicked && job.inputFormat < kFirstRealFormat) {
       return UsageError("no input format for '" + job.input + "': " + NoFormatReason(job));
     }
-    job.outputFormat = FormatOf(job.output, options.to, OutputFormatCount());
+    job.outputFormat = FormatOf(job.output, options.to, FormatList::output);
     if (job.outputFormat < kFirstRealFormat) {
       return UsageError("no output format for '" + job.output + "': use --to with one of " +
-                        FormatIds(OutputFormatCount()));
+                        FormatIds(FormatList::output));
     }
   }
   return jobs;
@@ -541,8 +542,8 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
     chooser.queue(job.output);
     user.press(main_dialog::kOutputSelect);
     if (pattern.outputChosen != 1) return;
-    user.pick(main_dialog::kInputList, job.inputFormat);
-    user.pick(main_dialog::kOutputList, job.outputFormat);
+    user.pick(main_dialog::kInputList, RowOfFormat(FormatList::input, job.inputFormat));
+    user.pick(main_dialog::kOutputList, RowOfFormat(FormatList::output, job.outputFormat));
     user.press(main_dialog::kConvert);
   });
   mainDialog.run([&](std::string_view line) { console.err(line); });

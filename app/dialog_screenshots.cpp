@@ -43,7 +43,7 @@ bool ReadSample(Session& session) {
   pattern.inputPath.assign(kSample);
   pattern.outputPath.assign(kSampleOutput);
   if (!session.inputChannel.openForReading(kSample)) return false;
-  const FormatIndex uxd = ExtensionToFormat(ExtensionOf(FileNamePart(kSample)), InputFormatCount());
+  const FormatIndex uxd = ExtensionToFormat(ExtensionOf(FileNamePart(kSample)), FormatList::input);
   const ConversionStatus status = ReadFormat(uxd, session);
   session.inputChannel.close();
   return status == ConversionStatus::success;
@@ -76,7 +76,7 @@ void Click(QWidget& dialog, int controlId) {
 // format of the main window's picture.
 bool SaveScanPicture(const Session& session, const std::string& path) {
   const FormatIndex output =
-      ExtensionToFormat(ExtensionOf(FileNamePart(kSampleOutput)), OutputFormatCount());
+      ExtensionToFormat(ExtensionOf(FileNamePart(kSampleOutput)), FormatList::output);
   const std::vector<ConversionLoss> losses = ConversionLosses(session.pattern, FormatAt(output));
   ScanWindow window;
   window.showScan(session.pattern, ConversionNotes(session, losses));

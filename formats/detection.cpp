@@ -166,16 +166,17 @@ ContentDetection DetectFile(std::string_view path, FormatIndex preferred) {
   return DetectContent(SampleOf(*bytes, whole), preferred);
 }
 
-InputFormatChoice ChooseInputFormat(std::string_view path, std::int32_t rowCount) {
+InputFormatChoice ChooseInputFormat(std::string_view path) {
   InputFormatChoice choice;
-  choice.byExtension = ExtensionToFormat(ExtensionOf(FileNamePart(path)), rowCount);
+  choice.byExtension = ExtensionToFormat(ExtensionOf(FileNamePart(path)), FormatList::input);
   choice.chosen = choice.byExtension;
   bool whole = false;
   const std::optional<std::string> bytes = ReadDetectionWindow(path, whole);
   if (!bytes) return choice;
   choice.content = DetectContent(SampleOf(*bytes, whole), choice.byExtension);
   const FormatIndex seen = choice.content.format;
-  if (seen < kFirstRealFormat || seen > rowCount || seen == choice.byExtension) return choice;
+  if (seen < kFirstRealFormat || seen > InputFormatCount() || seen == choice.byExtension)
+    return choice;
   if (choice.byExtension < kFirstRealFormat) {
     choice.chosen = seen;  // the extension says nothing: any fit will do
     return choice;

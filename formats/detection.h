@@ -53,7 +53,7 @@ struct InputFormatChoice {
 // extension names no format, or is shared with that format (".asc"); where the extension names
 // another format only when the content is at least likely of it, with a warning. Ties go to the
 // extension.
-InputFormatChoice ChooseInputFormat(std::string_view path, std::int32_t rowCount);
+InputFormatChoice ChooseInputFormat(std::string_view path);
 
 // Why a file read as `readingFormat` is not of it, when its content tells: "IT LOOKS LIKE A
 // BRUKER RAW FILE" for a look-alike, or for another format than the one being read that the

@@ -108,16 +108,25 @@ constexpr std::array<FormatInfo, 12> kRegistry{{
      ReadPhilipsUdf, nullptr},
 }};
 
-constexpr std::int32_t CountWhile(bool (*keep)(const FormatInfo&)) {
-  std::int32_t n = 0;
-  while (n < static_cast<std::int32_t>(kRegistry.size()) &&
-         keep(kRegistry[static_cast<std::size_t>(n)]))
-    ++n;
-  return n;
+// The rows of a list, as format indices: every entry for the input list, the entries offered for
+// output (in the registry's order) for the output list.
+template <bool kOutput>
+constexpr auto ListedFormats() {
+  constexpr std::size_t kCount = [] {
+    std::size_t n = 0;
+    for (const FormatInfo& format : kRegistry) n += !kOutput || format.offeredForOutput ? 1 : 0;
+    return n;
+  }();
+  std::array<FormatIndex, kCount> formats{};
+  std::size_t row = 0;
+  for (std::size_t i = 0; i < kRegistry.size(); ++i) {
+    if (!kOutput || kRegistry[i].offeredForOutput) formats[row++] = static_cast<FormatIndex>(i + 1);
+  }
+  return formats;
 }
 
-constexpr std::int32_t kOutputCount =
-    CountWhile([](const FormatInfo& f) { return f.offeredForOutput; });
+constexpr auto kInputFormats = ListedFormats<false>();
+constexpr auto kOutputFormats = ListedFormats<true>();
 
 }  // namespace
 
@@ -127,23 +136,40 @@ const FormatInfo& FormatAt(FormatIndex index) {
   return kRegistry.at(static_cast<std::size_t>(index - 1));
 }
 
-std::int32_t InputFormatCount() { return static_cast<std::int32_t>(kRegistry.size()); }
+std::span<const FormatIndex> ListFormats(FormatList list) {
+  if (list == FormatList::output) return kOutputFormats;
+  return kInputFormats;
+}
 
-std::int32_t OutputFormatCount() { return kOutputCount; }
+std::int32_t InputFormatCount() { return static_cast<std::int32_t>(kInputFormats.size()); }
 
-FormatIndex ExtensionToFormat(std::string_view extension, std::int32_t rowCount) {
+std::int32_t OutputFormatCount() { return static_cast<std::int32_t>(kOutputFormats.size()); }
+
+FormatIndex FormatAtRow(FormatList list, std::int32_t row) {
+  const std::span<const FormatIndex> formats = ListFormats(list);
+  if (row < 1 || row > static_cast<std::int32_t>(formats.size())) return row;
+  return formats[static_cast<std::size_t>(row - 1)];
+}
+
+std::int32_t RowOfFormat(FormatList list, FormatIndex format) {
+  const std::span<const FormatIndex> formats = ListFormats(list);
+  const auto found = std::find(formats.begin(), formats.end(), format);
+  if (found == formats.end()) return format < kFirstRealFormat ? format : 1;
+  return static_cast<std::int32_t>(found - formats.begin()) + 1;
+}
+
+FormatIndex ExtensionToFormat(std::string_view extension, FormatList list) {
   std::string folded(3, ' ');
   for (std::size_t i = 0; i < 3 && i < extension.size(); ++i) folded[i] = AsciiUpper(extension[i]);
-  const std::int32_t lastRow = std::clamp(rowCount, std::int32_t{1}, InputFormatCount());
-  for (FormatIndex row = kFirstRealFormat; row <= lastRow; ++row) {
-    if (FormatAt(row).extensionCode == folded) return row;
+  for (const FormatIndex format : ListFormats(list)) {
+    if (format >= kFirstRealFormat && FormatAt(format).extensionCode == folded) return format;
   }
   return 1;
 }
 
-std::optional<FormatIndex> FormatByBatchId(std::string_view id, std::int32_t rowCount) {
-  for (FormatIndex row = kFirstRealFormat; row <= std::min(rowCount, InputFormatCount()); ++row) {
-    if (FormatAt(row).batchId == id) return row;
+std::optional<FormatIndex> FormatByBatchId(std::string_view id, FormatList list) {
+  for (const FormatIndex format : ListFormats(list)) {
+    if (format >= kFirstRealFormat && FormatAt(format).batchId == id) return format;
   }
   return std::nullopt;
 }

@@ -17,17 +17,32 @@ std::span<const FormatInfo> FormatRegistry();
 // The entry of a 1-based index; the index must lie within the registry.
 const FormatInfo& FormatAt(FormatIndex index);
 
-// How many formats the input list and the output list show (from the first entry on).
+// The two lists of formats the program offers: the input list shows every entry of the
+// registry, in its order; the output list the entries offered for output, in the registry's
+// order (the classic writers first, then the formats written beside them). Row 1 of each is the
+// blank entry.
+enum class FormatList { input, output };
+
+// The formats a list shows: row r shows the (r - 1)th.
+std::span<const FormatIndex> ListFormats(FormatList list);
+
+// How many rows the input list and the output list show.
 std::int32_t InputFormatCount();
 std::int32_t OutputFormatCount();
 
-// The format whose extension code matches three characters (letters compared without regard
-// to case), searching from the first real format up to rowCount; 1 when none matches. Where two
-// formats share a code, the first wins.
-FormatIndex ExtensionToFormat(std::string_view extension, std::int32_t rowCount);
+// The format a row of a list shows; a row outside the list is given back as it is (0: nothing
+// selected).
+FormatIndex FormatAtRow(FormatList list, std::int32_t row);
+// The row of a list that shows a format: 1 (the blank row) for a format the list does not show,
+// and a value below the first real format as it is.
+std::int32_t RowOfFormat(FormatList list, FormatIndex format);
 
-// The format with this batch id among the first rowCount entries.
-std::optional<FormatIndex> FormatByBatchId(std::string_view id, std::int32_t rowCount);
+// The format of a list whose extension code matches three characters (letters compared without
+// regard to case); 1 when none matches. Where two formats share a code, the first wins.
+FormatIndex ExtensionToFormat(std::string_view extension, FormatList list);
+
+// The format of a list with this batch id.
+std::optional<FormatIndex> FormatByBatchId(std::string_view id, FormatList list);
 
 // Runs the reader or writer of a format; a format without one answers "not available".
 ConversionStatus ReadFormat(FormatIndex format, Session& session);

@@ -170,7 +170,8 @@ void AnswerQuestions(MemoryToolkit& toolkit, XyAnswers xy) {
 void WriteWithEveryWriter(Session& session, FormatIndex reader) {
   PowderPattern& pattern = session.pattern;
   const std::string output = Scratch().file("output");
-  for (FormatIndex writer = kFirstRealFormat; writer <= OutputFormatCount(); ++writer) {
+  for (const FormatIndex writer : ListFormats(FormatList::output)) {
+    if (writer < kFirstRealFormat) continue;
     pattern.outputPath.assign(output);
     pattern.outputFormat = writer;
     if (!session.outputChannel.openForWriting(output)) Breach(reader, "no output file");
@@ -232,7 +233,7 @@ void ConvertOnce(std::span<const std::uint8_t> bytes, FormatIndex format, XyAnsw
 
 void FuzzReader(std::span<const std::uint8_t> bytes, std::string_view formatId) {
   static const std::string_view kXyId = "ascii-xy";
-  const std::optional<FormatIndex> format = FormatByBatchId(formatId, InputFormatCount());
+  const std::optional<FormatIndex> format = FormatByBatchId(formatId, FormatList::input);
   if (!format) std::abort();
   ConvertOnce(bytes, *format, XyAnswers::asOpened);
   // The x-y reader's layout of the file depends on the answers: read it both ways.

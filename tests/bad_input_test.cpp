@@ -648,8 +648,8 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
       SCOPED_TRACE("offset " + std::to_string(offset) + ": " + std::to_string(value));
       std::string bytes = StoeRaw(Scan{});
       raw::PutReal(bytes, offset, value);
-      for (FormatIndex writer = 2; writer <= OutputFormatCount(); ++writer) {
-        if (writer == 6) continue;  // Scintag ARD is not written
+      for (const FormatIndex writer : ListFormats(FormatList::output)) {
+        if (FormatAt(writer).write == nullptr) continue;  // the blank row, Scintag ARD
         SCOPED_TRACE(std::string(FormatAt(writer).listText));
         TempDir dir;
         TestSession t;

@@ -22,7 +22,7 @@ namespace {
 using Kind = ConversionLoss::Kind;
 
 const FormatInfo& Format(std::string_view batchId) {
-  return FormatAt(FormatByBatchId(batchId, InputFormatCount()).value());
+  return FormatAt(FormatByBatchId(batchId, FormatList::input).value());
 }
 
 std::vector<std::string> Texts(const std::vector<ConversionLoss>& losses) {
@@ -188,8 +188,8 @@ TEST(ConversionLosses, EachOutputFormatNamesWhatItCannotHold) {
 }
 
 TEST(ConversionLosses, EveryFormatThatCanBeWrittenDescribesWhatItKeeps) {
-  for (FormatIndex row = kFirstRealFormat; row <= OutputFormatCount(); ++row) {
-    const FormatInfo& format = FormatAt(row);
+  for (const FormatIndex listed : ListFormats(FormatList::output)) {
+    const FormatInfo& format = FormatAt(listed);
     SCOPED_TRACE(format.name);
     if (format.write == nullptr) continue;
     const OutputCapacity& keeps = format.capacity;
@@ -225,7 +225,7 @@ float WrittenAngle(const std::vector<ConversionLoss>& losses, std::string_view n
 TEST(ConversionLosses, TheNotesOnNumbersAgreeWithWhatTheFormatsReaderGetsBack) {
   for (const std::string_view id : {"gsas", "stoe-raw", "uxd", "dbw", "ascii-xy"}) {
     SCOPED_TRACE(id);
-    const FormatIndex format = FormatByBatchId(id, OutputFormatCount()).value();
+    const FormatIndex format = FormatByBatchId(id, FormatList::output).value();
     test::TempDir dir;
     const std::string path = dir.file("scan.out");
 

@@ -23,7 +23,7 @@ using test::TempDir;
 using test::WriteFile;
 
 FormatIndex Format(std::string_view id) {
-  const std::optional<FormatIndex> format = FormatByBatchId(id, InputFormatCount());
+  const std::optional<FormatIndex> format = FormatByBatchId(id, FormatList::input);
   EXPECT_TRUE(format.has_value()) << id;
   return format.value_or(1);
 }
@@ -317,11 +317,11 @@ TEST(Detection, TheExtensionDecidesUnlessTheContentClearlyDisagrees) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.chosen);
     WriteFile(dir.file(c.name), c.bytes);
-    const InputFormatChoice choice = ChooseInputFormat(dir.file(c.name), InputFormatCount());
+    const InputFormatChoice choice = ChooseInputFormat(dir.file(c.name));
     EXPECT_EQ(IdOf(choice.chosen), c.chosen);
     EXPECT_EQ(choice.contentDisagrees, c.disagrees);
   }
-  const InputFormatChoice missing = ChooseInputFormat(dir.file("missing.uxd"), InputFormatCount());
+  const InputFormatChoice missing = ChooseInputFormat(dir.file("missing.uxd"));
   EXPECT_EQ(IdOf(missing.chosen), "uxd");
   EXPECT_EQ(IdOf(missing.content.format), "(none)");
 }

@@ -17,15 +17,17 @@ MainDialog::MainDialog(DialogToolkit& toolkit, Session& session, FileChooser& ch
 bool MainDialog::build() {
   DialogToolkit& toolkit = toolkit_;
   if (!toolkit.initDialog(kTemplate, dialog_)) return false;
-  const auto fill = [&](int listId, std::int32_t rowCount) {
-    toolkit.setInteger(dialog_, listId, rowCount, ValueKind::entryCount());
-    for (FormatIndex row = 1; row <= rowCount; ++row) {
-      toolkit.setText(dialog_, listId, FormatAt(row).listText, ValueKind::entry(row));
+  const auto fill = [&](int listId, FormatList list) {
+    const std::span<const FormatIndex> formats = ListFormats(list);
+    toolkit.setInteger(dialog_, listId, static_cast<int>(formats.size()), ValueKind::entryCount());
+    for (std::size_t row = 1; row <= formats.size(); ++row) {
+      toolkit.setText(dialog_, listId, FormatAt(formats[row - 1]).listText,
+                      ValueKind::entry(static_cast<int>(row)));
     }
   };
   // No selection is set: both lists start with nothing selected.
-  fill(kInputList, InputFormatCount());
-  fill(kOutputList, OutputFormatCount());
+  fill(kInputList, FormatList::input);
+  fill(kOutputList, FormatList::output);
 
   const auto on = [&](int controlId, void (MainDialog::*action)()) {
     toolkit.setHandler(
@@ -53,13 +55,13 @@ bool MainDialog::run(const std::function<void(std::string_view)>& writeLine) {
 
 void MainDialog::release() { toolkit_.releaseDialog(dialog_); }
 
-FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex, std::string_view name,
+FileDialogRequest MainDialog::request(FormatList list, FormatIndex format, std::string_view name,
                                       std::string_view title) const {
   FileDialogRequest r;
-  for (FormatIndex row = 1; row <= rowCount; ++row) {
-    r.filters.push_back({FormatAt(row).filterDescription, FormatAt(row).filterPattern});
+  for (const FormatIndex listed : ListFormats(list)) {
+    r.filters.push_back({FormatAt(listed).filterDescription, FormatAt(listed).filterPattern});
   }
-  r.filterIndex = filterIndex;
+  r.filterIndex = RowOfFormat(list, format);
   r.initialName = std::string(name);
   r.title = std::string(title);
   r.defaultExtension = "dat";
@@ -69,7 +71,7 @@ FileDialogRequest MainDialog::request(std::int32_t rowCount, int filterIndex, st
 void MainDialog::chooseInputFile() {
   PowderPattern& pattern = session_.pattern;
   if (pattern.inputChosen == 1) inputNameBuffer_ = pattern.inputPath;
-  FileDialogRequest r = request(InputFormatCount(), pattern.inputFormat, inputNameBuffer_.trimmed(),
+  FileDialogRequest r = request(FormatList::input, pattern.inputFormat, inputNameBuffer_.trimmed(),
                                 "Open Input Data File");
   r.fileMustExist = true;
   r.readOnlyTicked = true;
@@ -94,7 +96,7 @@ void MainDialog::chooseOutputFile() {
     session_.outputChannel.close();
     pattern.outputChosen = 0;
   }
-  FileDialogRequest r = request(OutputFormatCount(), pattern.outputFormat,
+  FileDialogRequest r = request(FormatList::output, pattern.outputFormat,
                                 outputNameBuffer_.trimmed(), "Open Output Data File");
   r.createPrompt = true;
   std::optional<std::string> path = chooser_.choose(r);
@@ -116,15 +118,16 @@ void MainDialog::chooseOutputFile() {
 // from the file name, never from a folder of the path ("run.dat/scan.gsa" is a GSAS file). An
 // input file's content has the last word where the extension names no format, is shared, or
 // names one that the content clearly is not (ChooseInputFormat); an output has no content yet.
-void MainDialog::showChosen(int labelId, int listId, std::string_view path, std::int32_t rowCount,
+void MainDialog::showChosen(int labelId, int listId, std::string_view path, FormatList list,
                             std::int32_t& format) {
   DialogToolkit& toolkit = toolkit_;
   const std::string_view name = FileNamePart(path);
   toolkit.setText(dialog_, labelId, name, ValueKind::text());
-  format = listId == kInputList && inputByContent_ ? ChooseInputFormat(path, rowCount).chosen
-                                                   : ExtensionToFormat(ExtensionOf(name), rowCount);
+  format = list == FormatList::input && inputByContent_
+               ? ChooseInputFormat(path).chosen
+               : ExtensionToFormat(ExtensionOf(name), list);
   if (format >= kFirstRealFormat)
-    toolkit.setInteger(dialog_, listId, format, ValueKind::selection());
+    toolkit.setInteger(dialog_, listId, RowOfFormat(list, format), ValueKind::selection());
   formatChanged();
 }
 
@@ -132,7 +135,7 @@ void MainDialog::selectInput() {
   chooseInputFile();
   PowderPattern& pattern = session_.pattern;
   if (pattern.inputChosen != 1) return;
-  showChosen(kInputLabel, kInputList, pattern.inputPath.trimmed(), InputFormatCount(),
+  showChosen(kInputLabel, kInputList, pattern.inputPath.trimmed(), FormatList::input,
              pattern.inputFormat);
 }
 
@@ -140,7 +143,7 @@ void MainDialog::selectOutput() {
   chooseOutputFile();
   PowderPattern& pattern = session_.pattern;
   if (pattern.outputChosen != 1) return;
-  showChosen(kOutputLabel, kOutputList, pattern.outputPath.trimmed(), OutputFormatCount(),
+  showChosen(kOutputLabel, kOutputList, pattern.outputPath.trimmed(), FormatList::output,
              pattern.outputFormat);
 }
 
@@ -152,8 +155,8 @@ FormatIndex MainDialog::listSelection(int listId) {
 
 void MainDialog::formatChanged() {
   PowderPattern& pattern = session_.pattern;
-  pattern.inputFormat = listSelection(kInputList);
-  pattern.outputFormat = listSelection(kOutputList);
+  pattern.inputFormat = inputListSelection();
+  pattern.outputFormat = outputListSelection();
   const bool ready = pattern.inputChosen == 1 && pattern.outputChosen == 1 &&
                      pattern.inputFormat >= kFirstRealFormat &&
                      pattern.outputFormat >= kFirstRealFormat;
@@ -176,12 +179,16 @@ void MainDialog::reset() {
 
 void MainDialog::convert() { driver_.convert(); }
 
-FormatIndex MainDialog::inputListSelection() { return listSelection(kInputList); }
-FormatIndex MainDialog::outputListSelection() { return listSelection(kOutputList); }
+FormatIndex MainDialog::inputListSelection() {
+  return FormatAtRow(FormatList::input, listSelection(kInputList));
+}
+FormatIndex MainDialog::outputListSelection() {
+  return FormatAtRow(FormatList::output, listSelection(kOutputList));
+}
 void MainDialog::showParameters() {
   if (observer_ != nullptr) {
-    const FormatIndex output = listSelection(kOutputList);
-    const bool written = output >= kFirstRealFormat && output <= OutputFormatCount();
+    const FormatIndex output = outputListSelection();
+    const bool written = output >= kFirstRealFormat && FormatAt(output).offeredForOutput;
     const auto losses = written ? ConversionLosses(session_.pattern, FormatAt(output))
                                 : std::vector<ConversionLoss>();
     observer_->scanRead(session_, losses);

@@ -53,9 +53,9 @@ class MainDialog final : private DriverDialogs {
  private:
   void chooseInputFile();
   void chooseOutputFile();
-  void showChosen(int labelId, int listId, std::string_view path, std::int32_t rowCount,
+  void showChosen(int labelId, int listId, std::string_view path, FormatList list,
                   std::int32_t& format);
-  FileDialogRequest request(std::int32_t rowCount, int filterIndex, std::string_view name,
+  FileDialogRequest request(FormatList list, FormatIndex format, std::string_view name,
                             std::string_view title) const;
 
   // What the driver shows and asks.

@@ -26,10 +26,10 @@ using test::WriteFile;
 // What the dialog's Open or Save button does.
 void Accept(QFileDialog& dialog) { static_cast<QDialog&>(dialog).accept(); }
 
-FileDialogRequest Request(std::int32_t rowCount, int filterIndex, bool input) {
+FileDialogRequest Request(FormatList list, int filterIndex, bool input) {
   FileDialogRequest request;
-  for (FormatIndex row = 1; row <= rowCount; ++row)
-    request.filters.push_back({FormatAt(row).filterDescription, FormatAt(row).filterPattern});
+  for (const FormatIndex format : ListFormats(list))
+    request.filters.push_back({FormatAt(format).filterDescription, FormatAt(format).filterPattern});
   request.filterIndex = filterIndex;
   request.title = input ? "Open Input Data File" : "Open Output Data File";
   request.fileMustExist = input;
@@ -40,12 +40,12 @@ FileDialogRequest Request(std::int32_t rowCount, int filterIndex, bool input) {
 }
 
 TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
-  const QStringList filters = NameFilters(Request(OutputFormatCount(), 0, false));
+  const QStringList filters = NameFilters(Request(FormatList::output, 0, false));
   EXPECT_EQ(filters, (QStringList{"All Files (*)", "Ascii .dat (*.dat)", "GSAS cw data (*.gsa)",
                                   "Stoe raw (*.raw)", "Siemans uxd (*.uxd)",
                                   "Scintag Files (*.ard)", "DBW (*.dbw)"}));
   // The input dialog offers every readable pattern at once, each once, after the formats.
-  const QStringList input = NameFilters(Request(InputFormatCount(), 0, true));
+  const QStringList input = NameFilters(Request(FormatList::input, 0, true));
   EXPECT_EQ(input.size(), InputFormatCount() + 1);
   EXPECT_EQ(input.last(),
             "All supported formats (*.dat *.gsa *.raw *.uxd *.ard *.dbw *.asc *.mdi *.cif *.udf)");
@@ -67,7 +67,7 @@ TEST_F(QtFileChooserRuns, TheDialogShowsTheRequestAndGivesTheChosenPath) {
   WriteFile(scan, "x");
   for (const Case c : {Case{0, 1}, Case{1, 1}, Case{5, 5}, Case{12, 12}}) {
     SCOPED_TRACE(c.filterIndex);
-    FileDialogRequest request = Request(InputFormatCount(), c.filterIndex, true);
+    FileDialogRequest request = Request(FormatList::input, c.filterIndex, true);
     request.initialName = scan;
     AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
       EXPECT_EQ(dialog.windowTitle(), "Open Input Data File");
@@ -81,11 +81,11 @@ TEST_F(QtFileChooserRuns, TheDialogShowsTheRequestAndGivesTheChosenPath) {
     EXPECT_EQ(chooser.choose(request), scan);
   }
   AnswerWindow<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_EQ(chooser.choose(Request(InputFormatCount(), 0, true)), std::nullopt);
+  EXPECT_EQ(chooser.choose(Request(FormatList::input, 0, true)), std::nullopt);
 }
 
 TEST_F(QtFileChooserRuns, ANewOutputFileIsTakenOnlyAfterAskingAndIsNotCreatedHere) {
-  const FileDialogRequest request = Request(OutputFormatCount(), 3, false);
+  const FileDialogRequest request = Request(FormatList::output, 3, false);
   // Typed without an extension: the default one is added. Answering no returns to the dialog.
   AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "Open Output Data File");
@@ -136,7 +136,7 @@ TEST_F(QtFileChooserRuns, TheDialogsOpenInTheFolderLastUsedFromOneRunToTheNext) 
     dialog.selectFile(path("scans/a.uxd"));
     Accept(dialog);
   });
-  ASSERT_EQ(chooser.choose(Request(InputFormatCount(), 0, true)), dir.file("scans/a.uxd"));
+  ASSERT_EQ(chooser.choose(Request(FormatList::input, 0, true)), dir.file("scans/a.uxd"));
 
   // A chooser of a later run, asked without a name, opens where the last file was chosen.
   for (const bool input : {true, false}) {
@@ -147,7 +147,7 @@ TEST_F(QtFileChooserRuns, TheDialogsOpenInTheFolderLastUsedFromOneRunToTheNext) 
       shown = dialog.directory().absolutePath();
       dialog.reject();
     });
-    EXPECT_EQ(later.choose(Request(OutputFormatCount(), 0, input)), std::nullopt);
+    EXPECT_EQ(later.choose(Request(FormatList::output, 0, input)), std::nullopt);
     EXPECT_EQ(shown, path("scans"));
   }
 }
@@ -175,7 +175,7 @@ TEST_F(QtFileChooserRuns, AFileGivenBeforehandIsTakenWithoutTheDialogButWithItsQ
       });
     }
     chooser.chooseNext(dir.file(c.file));
-    const auto chosen = chooser.choose(Request(OutputFormatCount(), 0, c.input));
+    const auto chosen = chooser.choose(Request(FormatList::output, 0, c.input));
     EXPECT_EQ(chosen, c.taken ? std::optional(dir.file(c.file)) : std::nullopt);
     EXPECT_EQ(asked, c.answer.has_value());
   }
