@@ -439,6 +439,14 @@ void AnswerQuestions(MemoryToolkit& toolkit, const Options& options) {
     if (flag("--renormalise")) user.tick(slit_dialog::kRenormalise, true);
     user.press(kOkButton);
   });
+  // The scan named by --scan is picked when the file holds it; else the dialog answers with that
+  // number, and the reading refuses it.
+  toolkit.setPlayer(scan_dialog::kTemplate, [scan = options.scan](MemoryUser& user) {
+    if (scan <= static_cast<std::int32_t>(user.entries(scan_dialog::kScanList).size())) {
+      user.pick(scan_dialog::kScanList, scan);
+    }
+    user.press(kOkButton);
+  });
   toolkit.setPlayer(ascii_output_dialog::kTemplate, [=](MemoryUser& user) {
     if (flag("--no-title-line")) user.tick(ascii_output_dialog::kWriteTitle, false);
     type(user, ascii_output_dialog::kTitle, typed("--output-title"));

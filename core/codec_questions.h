@@ -29,6 +29,9 @@ class CodecQuestions {
   virtual bool askSlitConfiguration() = 0;
   // Replaces title with the edited text when the title line is to be written.
   virtual AsciiOutputAnswers askAsciiOutput(PowderPattern& pattern) = 0;
+  // Which of the scans of a file that holds several to read: 1 to scanCount, or another number
+  // (which the reading refuses) when `proposed`, the one the session names, lies outside.
+  virtual std::int32_t askScan(std::int32_t scanCount, std::int32_t proposed) = 0;
 };
 
 }  // namespace kavit

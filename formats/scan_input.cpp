@@ -376,7 +376,10 @@ bool ScanInput::refuse(std::string_view reason) {
 void ScanInput::note(std::string_view text) { session_.readingNotes.emplace_back(text); }
 
 std::optional<std::int32_t> ScanInput::chooseScan(std::int32_t scanCount) {
-  const std::int32_t chosen = session_.scanNumber;
+  // With a single scan there is nothing to ask; a scan number beyond it is still refused.
+  const std::int32_t chosen = scanCount > 1
+                                  ? session_.questions.askScan(scanCount, session_.scanNumber)
+                                  : session_.scanNumber;
   const std::string held =
       scanCount == 1 ? std::string("ONE SCAN") : std::to_string(scanCount) + " SCANS";
   if (chosen < 1 || chosen > scanCount) {
@@ -395,15 +398,27 @@ bool ScanInput::takeListedPositions(std::span<const double> positions) {
   const std::optional<float> first = AsFloat(positions.front());
   const std::optional<float> last = AsFloat(positions.back());
   if (!first || !last) return refuse("A 2-THETA POSITION IS OUT OF RANGE");
-  const float step = StepOfPoints(*first, *last, static_cast<std::int64_t>(positions.size()));
-  // A thousandth of the step, measured from the first position as the file lists it.
-  const double tolerance = std::fabs(static_cast<double>(step)) / 1000.0;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const double expected = positions.front() + static_cast<double>(i) * static_cast<double>(step);
-    if (!(std::fabs(positions[i] - expected) <= tolerance)) {
-      return refuse("THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
+  const auto points = static_cast<std::int64_t>(positions.size());
+  // Every position within a thousandth of the step of start + i * step.
+  const auto fits = [&positions](float step) {
+    const double tolerance = std::fabs(static_cast<double>(step)) / 1000.0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const double expected =
+          positions.front() + static_cast<double>(i) * static_cast<double>(step);
+      if (!(std::fabs(positions[i] - expected) <= tolerance)) return false;
     }
+    return true;
+  };
+  // The step as four decimals give it where every point keeps to it, else the mean spacing
+  // itself: 0.02626 must not become 0.0263 when the points are listed at 0.02626.
+  float step = StepOfPoints(*first, *last, points);
+  if (!fits(step) && points > 1) {
+    step = AsFloat((positions.back() - positions.front()) / static_cast<double>(points - 1))
+               .value_or(0.0F);
   }
+  // A scan that stands still in 2-theta (a time scan, a rocking curve) has no step to convert.
+  if (points > 1 && !(step != 0.0F)) return refuse("THE 2-THETA POSITIONS DO NOT MOVE");
+  if (!fits(step)) return refuse("THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
   pattern_.twoThetaStart = *first;
   pattern_.twoThetaEnd = *last;
   pattern_.twoThetaStep = step;

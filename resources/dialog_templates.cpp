@@ -1,5 +1,6 @@
-// The dialog templates 101 to 108 as data: every toolkit builds its dialogs from these tables.
-// Positions and sizes are dialog units; texts are the dialogs' own, spelled as the users know them.
+// The dialog templates 101 to 108 and 120 as data: every toolkit builds its dialogs from these
+// tables. Positions and sizes are dialog units; texts are the dialogs' own, spelled as the users
+// know them.
 
 #include <algorithm>
 #include <array>
@@ -209,6 +210,19 @@ constexpr std::array kControls{
 }  // namespace
 }  // namespace ascii_output_dialog
 
+// 120: which scan of a file that holds several (XRDML, RAS, RASX, BRML, Bruker RAW ranges).
+namespace scan_dialog {
+namespace {
+constexpr std::array kControls{
+    OkButton({68, 58, 50, 14}),
+    Label(kExplanation,
+          "This file holds several scans. Choose the one to convert:", {35, 8, 145, 20}),
+    DropDownList(kScanList, {35, 32, 80, 80}),
+    Icon(dialog_icon::kQuestion, 8, 8),
+};
+}  // namespace
+}  // namespace scan_dialog
+
 namespace {
 
 struct Frame {
@@ -254,6 +268,8 @@ constexpr std::array kTemplates{
              slit_dialog::kControls),
     Template(ascii_output_dialog::kTemplate, "KAVIT 2.10: Format Ascii output file", 217, 95,
              kCloseBoxFrame, ascii_output_dialog::kControls),
+    Template(scan_dialog::kTemplate, "KAVIT 2.10: Scan to convert", 186, 80, kCloseBoxFrame,
+             scan_dialog::kControls),
 };
 
 static_assert(std::is_sorted(kTemplates.begin(), kTemplates.end(),

@@ -254,6 +254,9 @@ TEST(BatchInfo, BadInfoAndJobOptionsAreUsageErrors) {
       {{"-j", "-2", in, "x.uxd"}, "'-2' is not a number of jobs"},
       {{"-j", "99999999999999999999", in, "x.uxd"}, "is not a number of jobs"},
       {{in, "x.uxd", "-j"}, "option '-j' needs a value"},
+      {{"--scan", "0", in, "x.uxd"}, "option '--scan': '0' is not a scan number from 1 to 99999"},
+      {{"--scan=two", in, "x.uxd"}, "'two' is not a scan number"},
+      {{in, "x.uxd", "--scan"}, "option '--scan' needs a value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mentions);
@@ -265,7 +268,7 @@ TEST(BatchInfo, BadInfoAndJobOptionsAreUsageErrors) {
   const Outcome help = Kavit({"--help"});
   std::string text;
   for (const std::string& line : help.out) text += line + "\n";
-  for (const std::string option : {"-j N, --jobs N", "--info", "--json"}) {
+  for (const std::string option : {"-j N, --jobs N", "--info", "--json", "--scan N"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }

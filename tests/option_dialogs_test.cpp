@@ -122,6 +122,26 @@ TEST_F(OptionDialogs, TheSlitWarningFollowsTheCheckBox) {
   EXPECT_FALSE(SlitConfigurationDialog(t.toolkit));  // accepted unchanged
 }
 
+TEST_F(OptionDialogs, TheScanDialogListsTheScansWithTheProposedOneSelected) {
+  std::vector<std::string> entries;
+  int shownSelection = 0;
+  t.toolkit.queuePlay(scan_dialog::kTemplate, [&](MemoryUser& user) {
+    entries = user.entries(scan_dialog::kScanList);
+    shownSelection = user.selection(scan_dialog::kScanList);
+    user.pick(scan_dialog::kScanList, 3);
+    user.press(kOkButton);
+  });
+  EXPECT_EQ(ScanDialog(t.toolkit, 3, 2), 3);
+  EXPECT_EQ(entries, (std::vector<std::string>{"Scan 1", "Scan 2", "Scan 3"}));
+  EXPECT_EQ(shownSelection, 2);
+
+  // Accepted as it opens: the proposed scan, also one the file does not hold (refused later).
+  for (const std::int32_t proposed : {1, 2, 5}) {
+    t.toolkit.queuePlay(scan_dialog::kTemplate, [](MemoryUser& user) { user.press(kOkButton); });
+    EXPECT_EQ(ScanDialog(t.toolkit, 2, proposed), proposed);
+  }
+}
+
 TEST_F(OptionDialogs, AsciiOutputTakesTheEditedTitleOnlyWhenItIsWritten) {
   p.title.assign("Quartz");
   EXPECT_EQ(AsciiOutputDialog(t.toolkit, p).writeTitle, true);  // accepted unchanged

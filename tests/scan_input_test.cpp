@@ -163,6 +163,64 @@ TEST(ScanInputCursor, ARefusalSaysWhy) {
   EXPECT_EQ(t.session->refusal, "no RAW_ signature");
 }
 
+TEST(ScanInputCursor, TheScanTheSessionNamesOfThoseAFileHolds) {
+  struct Case {
+    std::int32_t scans;
+    std::int32_t asked;
+    std::optional<std::int32_t> index;
+    std::vector<std::string> notes;
+    std::string refusal;
+  };
+  const std::vector<Case> cases{
+      {1, 1, 0, {}, ""},
+      {3, 1, 0, {"the file holds 3 scans: scan 1 is read"}, ""},
+      {3, 3, 2, {"the file holds 3 scans: scan 3 is read"}, ""},
+      {3, 4, std::nullopt, {}, "NO SCAN 4: THE FILE HOLDS 3 SCANS"},
+      {1, 2, std::nullopt, {}, "NO SCAN 2: THE FILE HOLDS ONE SCAN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scans) + " scans, scan " + std::to_string(c.asked));
+    test::TestSession t;
+    t.session->scanNumber = c.asked;
+    ScanInput input(*t.session);
+    EXPECT_EQ(input.chooseScan(c.scans), c.index);
+    EXPECT_EQ(t.session->readingNotes, c.notes);
+    EXPECT_EQ(t.session->refusal, c.refusal);
+    EXPECT_EQ(input.failed(), !c.index.has_value());
+  }
+}
+
+TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStepOnlyWhenTheyAreOne) {
+  struct Case {
+    std::string name;
+    std::vector<double> positions;
+    std::string refusal;  // empty: taken
+    float start = 0, step = 0, end = 0;
+  };
+  const std::string uneven = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+  const std::vector<Case> cases{
+      {"even", {10.0, 10.02, 10.04, 10.06}, "", 10.0F, 0.02F, 10.06F},
+      {"within a thousandth of a step", {10.0, 10.02001, 10.04, 10.06}, "", 10.0F, 0.02F, 10.06F},
+      {"a step no rounding keeps", {5.0, 5.02626, 5.05252, 5.07878}, "", 5.0F, 0.02626F, 5.07878F},
+      {"one point out by a twentieth of a step", {10.0, 10.021, 10.04, 10.06}, uneven},
+      {"a gap", {10.0, 10.02, 10.08, 10.10}, uneven},
+      {"one point", {12.5}, "", 12.5F, 0.0F, 12.5F},
+      {"standing still", {30.0, 30.0, 30.0}, "THE 2-THETA POSITIONS DO NOT MOVE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestSession t;
+    ScanInput input(*t.session);
+    EXPECT_EQ(input.takeListedPositions(c.positions), c.refusal.empty());
+    EXPECT_EQ(t.session->refusal, c.refusal);
+    if (c.refusal.empty()) {
+      EXPECT_FLOAT_EQ(t.pattern().twoThetaStart, c.start);
+      EXPECT_FLOAT_EQ(t.pattern().twoThetaStep, c.step);
+      EXPECT_FLOAT_EQ(t.pattern().twoThetaEnd, c.end);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kavit
 

@@ -100,6 +100,12 @@ inline constexpr int kWriteSigma = 1044;
 inline constexpr int kExplanation = 1045;
 }  // namespace ascii_output_dialog
 
+namespace scan_dialog {
+inline constexpr int kTemplate = 120;
+inline constexpr int kExplanation = 1046;
+inline constexpr int kScanList = 1047;
+}  // namespace scan_dialog
+
 // The pictures the templates place; icons carry no control id.
 namespace dialog_icon {
 inline constexpr int kEmblem = 110;

@@ -192,4 +192,22 @@ AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& patt
   return answers;
 }
 
+std::int32_t ScanDialog(DialogToolkit& toolkit, std::int32_t scanCount, std::int32_t proposed) {
+  using namespace scan_dialog;
+  Dialog dialog;
+  if (scanCount < 1 || !toolkit.initDialog(kTemplate, dialog)) return proposed;
+  toolkit.setInteger(dialog, kScanList, scanCount, ValueKind::entryCount());
+  for (std::int32_t scan = 1; scan <= scanCount; ++scan) {
+    toolkit.setText(dialog, kScanList, "Scan " + std::to_string(scan), ValueKind::entry(scan));
+  }
+  if (proposed >= 1 && proposed <= scanCount) {
+    toolkit.setInteger(dialog, kScanList, proposed, ValueKind::selection());
+  }
+  toolkit.runModal(dialog);
+  int selection = 0;
+  toolkit.getInteger(dialog, kScanList, selection, ValueKind::selection());
+  toolkit.releaseDialog(dialog);
+  return selection >= 1 && selection <= scanCount ? selection : proposed;
+}
+
 }  // namespace kavit

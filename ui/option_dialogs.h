@@ -42,6 +42,11 @@ bool SlitConfigurationDialog(DialogToolkit& toolkit);
 // Replaces title with the edited text when the title line is to be written.
 AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& pattern);
 
+// Asks which of a file's scans to convert, with `proposed` selected when it is one of them:
+// the scan chosen (1 to scanCount), or `proposed` when the dialog cannot be shown or no scan is
+// selected.
+std::int32_t ScanDialog(DialogToolkit& toolkit, std::int32_t scanCount, std::int32_t proposed);
+
 // The codecs' questions asked in the four option dialogs of a toolkit.
 class ToolkitQuestions final : public CodecQuestions {
  public:
@@ -53,6 +58,9 @@ class ToolkitQuestions final : public CodecQuestions {
   bool askSlitConfiguration() override { return SlitConfigurationDialog(toolkit_); }
   AsciiOutputAnswers askAsciiOutput(PowderPattern& pattern) override {
     return AsciiOutputDialog(toolkit_, pattern);
+  }
+  std::int32_t askScan(std::int32_t scanCount, std::int32_t proposed) override {
+    return ScanDialog(toolkit_, scanCount, proposed);
   }
 
  private:
