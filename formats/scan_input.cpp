@@ -85,20 +85,57 @@ std::optional<std::int64_t> WholeNumberIn(std::string_view text) {
   return value;
 }
 
-bool NumbersInLine(std::string_view line, std::vector<double>& values) {
+namespace {
+
+// The numbers of a line from its start, separated by blanks, tabs or commas, at most `most` of
+// them: where the reading stopped (after the last number taken), or nothing when a field before
+// that is not a number.
+std::optional<std::size_t> SplitNumbers(std::string_view line, std::size_t most,
+                                        std::vector<double>& values) {
   values.clear();
   std::size_t at = 0;
-  while (true) {
+  while (values.size() < most) {
     while (at < line.size() && IsSeparator(line[at])) ++at;
-    if (at == line.size()) return true;
+    if (at == line.size()) break;
     const auto stop =
         std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), IsSeparator);
     const auto end = static_cast<std::size_t>(stop - line.begin());
     const std::optional<double> value = NumberIn(line.substr(at, end - at));
-    if (!value) return false;
+    if (!value) return std::nullopt;
     values.push_back(*value);
     at = end;
   }
+  return at;
+}
+
+// The words of a text between blanks and tabs; with `quoted`, a word that opens with a quote
+// runs to the same quote followed by a blank or the end of the text.
+std::vector<std::string_view> SplitWords(std::string_view text, bool quoted) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    if (at == text.size()) return words;
+    std::size_t end = at;
+    if (quoted && (text[at] == '\'' || text[at] == '"')) {
+      for (std::size_t close = text.find(text[at], at + 1); close != std::string_view::npos;
+           close = text.find(text[at], close + 1)) {
+        if (close + 1 == text.size() || IsBlank(text[close + 1])) {
+          end = close + 1;
+          break;
+        }
+      }
+    }
+    while (end < text.size() && !IsBlank(text[end])) ++end;  // an unclosed quote: up to a blank
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+}  // namespace
+
+bool NumbersInLine(std::string_view line, std::vector<double>& values) {
+  return SplitNumbers(line, std::numeric_limits<std::size_t>::max(), values).has_value();
 }
 
 std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_view key,
@@ -126,34 +163,13 @@ std::vector<std::string_view> FieldsAfterKey(std::string_view line, std::string_
 
 // ---- fixed columns that a writer did not keep --------------------------------------------------
 
-std::vector<std::string_view> WordsIn(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (true) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    if (at == text.size()) return words;
-    const std::size_t begin = at;
-    while (at < text.size() && !IsBlank(text[at])) ++at;
-    words.push_back(text.substr(begin, at - begin));
-  }
-}
+std::vector<std::string_view> WordsIn(std::string_view text) { return SplitWords(text, false); }
 
 bool LeadingNumbers(std::string_view line, std::size_t count, std::vector<double>& values,
                     std::string_view* rest) {
-  values.clear();
-  std::size_t at = 0;
-  while (values.size() < count) {
-    while (at < line.size() && IsSeparator(line[at])) ++at;
-    if (at == line.size()) return false;
-    const auto stop =
-        std::find_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), IsSeparator);
-    const auto end = static_cast<std::size_t>(stop - line.begin());
-    const std::optional<double> value = NumberIn(line.substr(at, end - at));
-    if (!value) return false;
-    values.push_back(*value);
-    at = end;
-  }
-  if (rest != nullptr) *rest = line.substr(at);
+  const std::optional<std::size_t> stop = SplitNumbers(line, count, values);
+  if (!stop || values.size() < count) return false;
+  if (rest != nullptr) *rest = line.substr(*stop);
   return true;
 }
 
@@ -209,27 +225,7 @@ std::optional<float> AsFloat(double value) {
 
 // ---- words of keyword files, and values that stand in a layout's columns ----------------------
 
-std::vector<std::string_view> WordsInLine(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (true) {
-    while (at < line.size() && IsBlank(line[at])) ++at;
-    if (at == line.size()) return words;
-    std::size_t end = at;
-    if (line[at] == '\'' || line[at] == '"') {
-      for (std::size_t close = line.find(line[at], at + 1); close != std::string_view::npos;
-           close = line.find(line[at], close + 1)) {
-        if (close + 1 == line.size() || IsBlank(line[close + 1])) {
-          end = close + 1;
-          break;
-        }
-      }
-    }
-    while (end < line.size() && !IsBlank(line[end])) ++end;  // an unclosed quote: up to a blank
-    words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-}
+std::vector<std::string_view> WordsInLine(std::string_view line) { return SplitWords(line, true); }
 
 std::optional<float> FloatIn(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
