@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -245,6 +246,10 @@ class BrukerRawReader {
     if (start.starts_with(kVersion2)) return version2();
     if (start.starts_with(kVersion3)) return version3();
     if (start.starts_with(kVersion4)) return version4();
+    // A file cut short within its signature (an empty one among them) ended too soon.
+    for (const std::string_view signature : {kVersion1, kVersion2, kVersion3, kVersion4}) {
+      if (start.size() < signature.size() && signature.starts_with(start)) return ended();
+    }
     if (start.starts_with(kVersion3Stem) || start.starts_with(kVersion4Stem)) {
       return refused("VERSION " + FieldText(start.substr(0, kVersion3.size())) + " NOT READ");
     }
@@ -400,9 +405,9 @@ class BrukerRawReader {
     const std::optional<float> step = AsFloat(range.step);
     const std::optional<float> end =
         AsFloat(range.start + static_cast<double>(range.points - 1) * range.step);
-    if (!start || !step || !end || (*step == 0.0F && range.points > 1)) {
-      return input_.refuse("NO USABLE 2-THETA START OR STEP");
-    }
+    if (!start || !step || !end) return input_.refuse("NO USABLE 2-THETA START OR STEP");
+    // Counts at one 2-theta (a time scan) are no 2-theta scan.
+    if (*step == 0.0F && range.points > 1) return input_.refuse("2-THETA DOES NOT MOVE");
     pattern_.title.assign(title_);
     pattern_.twoThetaStart = *start;
     pattern_.twoThetaStep = *step;
