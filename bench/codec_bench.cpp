@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "core/clock.h"
 #include "core/session.h"
 #include "formats/ascii_xy.h"
+#include "formats/bruker_raw.h"
 #include "formats/dbw.h"
 #include "formats/format_registry.h"
 #include "formats/gsas.h"
@@ -262,6 +264,42 @@ std::string StoeAsciiFile(std::int64_t n) {
   return lines.text();
 }
 
+// A Bruker raw file of the fourth version: a preamble, the sample's record, one range header
+// and float32 counts, the fields little-endian.
+std::string BrukerRawFile(std::int64_t n) {
+  std::string bytes;
+  const auto put = [&bytes](std::size_t at, std::uint64_t bits, std::size_t width) {
+    if (bytes.size() < at + width) bytes.resize(at + width, '\0');
+    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(bits >> (8 * i));
+  };
+  const auto real64 = [&put](std::size_t at, double v) {
+    put(at, std::bit_cast<std::uint64_t>(v), 8);
+  };
+  constexpr std::string_view kSample = "Synthetic scan";
+  constexpr std::size_t kRecord = 61;
+  constexpr std::size_t kRange = kRecord + 36 + kSample.size();
+  constexpr std::size_t kCounts = kRange + 160;
+  put(kCounts + 4 * static_cast<std::size_t>(n) - 4, 0, 4);
+  bytes.replace(0, 8, std::string_view("RAW4.00\0", 8));
+  put(56, kRange - kRecord, 4);
+  put(kRecord, 10, 4);
+  put(kRecord + 4, kRange - kRecord, 4);
+  bytes.replace(kRecord + 12, 8, "SAMPLEID");
+  bytes.replace(kRecord + 36, kSample.size(), kSample);
+  put(kRange + 4, static_cast<std::uint64_t>(n), 4);
+  bytes.replace(kRange + 32, 14, "Locked Coupled");
+  real64(kRange + 72, kStart);
+  real64(kRange + 80, kStep);
+  put(kRange + 92, std::bit_cast<std::uint32_t>(1.0F), 4);
+  real64(kRange + 112, 1.54056);
+  put(kRange + 136, 4, 4);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const float count = static_cast<float>(SyntheticCount(i)) + 0.25F * static_cast<float>(i % 4);
+    put(kCounts + 4 * static_cast<std::size_t>(i), std::bit_cast<std::uint32_t>(count), 4);
+  }
+  return bytes;
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
@@ -416,6 +454,10 @@ void BM_ReadStoeRaw(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pattern.pointCount);
 }
 
+void BM_ReadBrukerRaw(benchmark::State& s) {
+  ReadScan(s, ReadBrukerRaw, BrukerRawFile(kPoints), "in.raw");
+}
+
 void BM_WriteAsciiXy(benchmark::State& s) { WriteScan(s, WriteAsciiXy, kPoints, "out.dat"); }
 void BM_WriteGsas(benchmark::State& s) { WriteScan(s, WriteGsas, kPoints, "out.gsa"); }
 void BM_WriteStoeRaw(benchmark::State& s) {
@@ -436,6 +478,7 @@ BENCHMARK(BM_ReadMdiMdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGsasCif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadStoeAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPhilipsUdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBrukerRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAsciiXy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGsas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteStoeRaw)->Unit(benchmark::kMillisecond);

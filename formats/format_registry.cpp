@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "formats/ascii_xy.h"
+#include "formats/bruker_raw.h"
 #include "formats/dbw.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
@@ -83,7 +84,7 @@ constexpr OutputCapacity kDbwKeeps{
 
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
-constexpr std::array<FormatInfo, 12> kRegistry{{
+constexpr std::array<FormatInfo, 13> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, DetectAsciiXy,
      ReadAsciiXy, WriteAsciiXy, kAsciiXyKeeps},
@@ -106,6 +107,8 @@ constexpr std::array<FormatInfo, 12> kRegistry{{
      ReadStoeAscii, nullptr},
     {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, DetectPhilipsUdf,
      ReadPhilipsUdf, nullptr},
+    {"Bruker raw", "Bruker raw", "Bruker raw", "*.raw", "RAW", "bruker-raw", false, DetectBrukerRaw,
+     ReadBrukerRaw, nullptr},
 }};
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for

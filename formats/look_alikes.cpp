@@ -17,10 +17,6 @@ bool StartsWith(const FileSample& sample, std::string_view signature) {
   return sample.bytes.starts_with(signature);
 }
 
-bool HoldsZeroByte(const FileSample& sample, std::size_t within) {
-  return sample.bytes.substr(0, within).find('\0') != std::string_view::npos;
-}
-
 bool Holds(const FileSample& sample, std::string_view text) {
   return sample.bytes.find(text) != std::string_view::npos;
 }
@@ -34,20 +30,6 @@ std::string_view TextStart(const FileSample& sample) {
 }
 
 // ---- binary files of diffractometers --------------------------------------------------------
-
-// Four versions, each told by its first bytes: "RAW " and "RAW2" (binary counts right after
-// a short header, so zero bytes come early), "RAW1.01" and "RAW4.00" ended by a zero byte.
-// A Stoe raw file begins "RAW_" and is none of them.
-bool BrukerRaw(const FileSample& sample) {
-  constexpr std::size_t kFirstHeader = 156;
-  if (StartsWith(sample, "RAW ") || StartsWith(sample, "RAW2")) {
-    return HoldsZeroByte(sample, kFirstHeader);
-  }
-  for (const std::string_view version : {"RAW1.", "RAW4."}) {
-    if (StartsWith(sample, version)) return HoldsZeroByte(sample, 8);
-  }
-  return false;
-}
 
 bool PhilipsRd(const FileSample& sample) {
   return StartsWith(sample, "V3RD") || StartsWith(sample, "V5RD");
@@ -154,8 +136,7 @@ bool BmpImage(const FileSample& sample) {
 }
 bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
 
-constexpr std::array<LookAlike, 21> kLookAlikes{{
-    {"BRUKER RAW", BrukerRaw},
+constexpr std::array<LookAlike, 20> kLookAlikes{{
     {"PHILIPS RD", PhilipsRd},
     {"GSAS FXYE", GsasFxye},
     {"GSAS RALF", GsasRalf},  // RALF banks hold ALT records: the binning names them

@@ -241,6 +241,46 @@ std::string StoeRaw(const Scan& s) {
   return bytes;
 }
 
+// Bruker raw, version 4: a preamble, a chain of records (here the sample's name), then a range
+// header and float32 counts.
+namespace bruker {
+constexpr std::string_view kTitle = "Quartz standard";
+constexpr std::size_t kRecords = 61;
+constexpr std::size_t kRange = kRecords + 36 + kTitle.size();
+constexpr std::size_t kPoints = kRange + 4, kExtraLength = kRange + 140, kCounts = kRange + 160;
+
+void PutReal64(std::string& bytes, std::size_t at, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (std::size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>(bits >> (8 * i));
+}
+}  // namespace bruker
+
+std::string BrukerRaw(const Scan& s) {
+  using namespace bruker;
+  std::string bytes(kCounts + 4 * static_cast<std::size_t>(std::max(s.points, 0)), '\0');
+  bytes.replace(0, 8, std::string_view("RAW4.00\0", 8));
+  raw::Put(bytes, 56, static_cast<std::uint32_t>(kRange - kRecords), 4);
+  raw::Put(bytes, kRecords, 10, 4);
+  raw::Put(bytes, kRecords + 4, static_cast<std::uint32_t>(kRange - kRecords), 4);
+  bytes.replace(kRecords + 12, 8, "SAMPLEID");
+  bytes.replace(kRecords + 36, kTitle.size(), kTitle);
+  raw::Put(bytes, kPoints, static_cast<std::uint32_t>(s.points), 4);
+  bytes.replace(kRange + 32, 14, "Locked Coupled");
+  PutReal64(bytes, kRange + 72, 10.0);
+  PutReal64(bytes, kRange + 80, 0.25 * s.stepQuarters);
+  raw::PutReal(bytes, kRange + 92, 2.0F);
+  PutReal64(bytes, kRange + 112, 1.5406);
+  raw::Put(bytes, kRange + 136, 4, 4);
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    raw::PutReal(bytes, kCounts + 4 * static_cast<std::size_t>(i), static_cast<float>(100 + i));
+  }
+  return bytes;
+}
+
+FormatIndex BrukerRawFormat() {
+  return FormatByBatchId("bruker-raw", InputFormatCount()).value_or(1);
+}
+
 // ---- the readers -------------------------------------------------------------------------------
 
 // A numeric field of a text file: the columns (from 0) of one line that a value fills, and the
@@ -319,6 +359,7 @@ const std::vector<Reader>& Readers() {
        Text(UdfLines),
        {In(1, 13, 8), In(2, 15, 9), In(2, 25, 9), In(3, 14, 7), In(4, 12, 8), In(5, 12, 8),
         In(6, 13, 8), In(8, 0, 8), In(8, 63, 8), In(9, 9, 8)}},
+      {"Bruker raw", BrukerRawFormat(), BrukerRaw, {}},
   };
   return readers;
 }
@@ -429,7 +470,8 @@ TEST(BadInput, AnEmptyFileEndsTooSoon) {
 }
 
 // A file cut short anywhere, as a copy broken off, is read to where it ends: never more points
-// than the whole file holds. A Stoe raw file is all fixed blocks, so every cut ends too soon.
+// than the whole file holds. A Stoe raw file is all fixed blocks, and a Bruker raw file states
+// the length of all it holds, so every cut ends too soon.
 TEST(BadInput, AFileCutAtEveryByte) {
   const TempDir dir;
   for (const Reader& reader : Readers()) {
@@ -443,7 +485,7 @@ TEST(BadInput, AFileCutAtEveryByte) {
       if (o.status == ConversionStatus::success) {
         EXPECT_LE(o.pointCount, 10);
       }
-      if (reader.format == 4) {
+      if (reader.format == 4 || reader.format == BrukerRawFormat()) {
         EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
       }
       if (HasFailure()) return;
@@ -493,7 +535,7 @@ TEST(BadInput, LinesOfAHundredThousandCharacters) {
     SCOPED_TRACE(reader.name);
     const std::string file = reader.file(Scan{});
     const Outcome plain = ReadAs(dir, reader.format, file);
-    if (reader.format != 4) {
+    if (reader.format != 4 && reader.format != BrukerRawFormat()) {  // binary: no lines
       std::string padded;
       for (std::size_t from = 0; from < file.size();) {
         const std::size_t end = file.find("\r\n", from);
@@ -545,6 +587,10 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
   raw::PutInt16(rawPoints, raw::kPointCount, 32767);
   std::string rawFarEnd = StoeRaw(Scan{});
   raw::PutReal(rawFarEnd, raw::kEnd, 1.0e9F);
+  std::string brukerPoints = BrukerRaw(Scan{});
+  raw::Put(brukerPoints, bruker::kPoints, 1000000000U, 4);
+  std::string brukerExtra = BrukerRaw(Scan{});
+  raw::Put(brukerExtra, bruker::kExtraLength, 1000000000U, 4);
   const Scan scan;
   const std::string gsasCounts = Right("10", 6) + "    " + Right("3", 6);
   const std::string ardRange = Right(End(scan), 12) + Right(Step(scan), 12);
@@ -591,6 +637,9 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
       {"Philips UDF range", 12,
        replace(CrLf(UdfLines(scan)), Right(End(scan), 9) + ",/", Right("1.0E9", 9) + ",/"),
        ConversionStatus::tooManyPoints},
+      // Counts that the file cannot hold end the reading before the room for them is asked.
+      {"Bruker raw point count", BrukerRawFormat(), brukerPoints, ConversionStatus::unexpectedEnd},
+      {"Bruker raw header length", BrukerRawFormat(), brukerExtra, ConversionStatus::unexpectedEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -700,14 +749,33 @@ TEST(BadInput, ZeroAndNegativeSteps) {
   };
   constexpr auto ok = ConversionStatus::success;
   constexpr auto error = ConversionStatus::conversionError;
-  constexpr auto refused = ConversionStatus::notThisFormat;  // UXD: counts that no step places
+  constexpr auto refused = ConversionStatus::notThisFormat;  // counts that no step places
   const std::vector<Case> cases{
-      {2, 0, ok, 0, 10},    {2, -1, ok, 0, 10},    {3, 0, ok, 0, 10},     {3, -1, ok, 0, 10},
-      {4, 0, ok, 0, 10},    {4, -1, ok, 0, 10},    {5, 0, refused, 0, 0}, {5, -1, ok, 0, 10},
-      {6, 0, error, 1, 0},  {6, -1, ok, 0, -8},    {7, 0, error, 0, 0},   {7, -1, error, 0, 0},
-      {8, 0, ok, 0, 10},    {8, -1, ok, 0, 10},    {9, 0, ok, 0, 10},     {9, -1, ok, 0, 10},
-      {10, 0, error, 9, 0}, {10, -1, error, 9, 0}, {11, 0, ok, 0, 10},    {11, -1, ok, 0, 10},
-      {12, 0, error, 7, 0}, {12, -1, error, 7, 0},
+      {2, 0, ok, 0, 10},
+      {2, -1, ok, 0, 10},
+      {3, 0, ok, 0, 10},
+      {3, -1, ok, 0, 10},
+      {4, 0, ok, 0, 10},
+      {4, -1, ok, 0, 10},
+      {5, 0, refused, 0, 0},
+      {5, -1, ok, 0, 10},
+      {6, 0, error, 1, 0},
+      {6, -1, ok, 0, -8},
+      {7, 0, error, 0, 0},
+      {7, -1, error, 0, 0},
+      {8, 0, ok, 0, 10},
+      {8, -1, ok, 0, 10},
+      {9, 0, ok, 0, 10},
+      {9, -1, ok, 0, 10},
+      {10, 0, error, 9, 0},
+      {10, -1, error, 9, 0},
+      {11, 0, ok, 0, 10},
+      {11, -1, ok, 0, 10},
+      {12, 0, error, 7, 0},
+      {12, -1, error, 7, 0},
+      // Bruker raw: counts all at one 2-theta are no 2-theta scan.
+      {BrukerRawFormat(), 0, refused, 0, 0},
+      {BrukerRawFormat(), -1, ok, 0, 10},
   };
   for (const Case& c : cases) {
     const Reader& reader = Readers()[static_cast<std::size_t>(c.format - 2)];

@@ -186,7 +186,7 @@ TEST(BatchInfo, TheContentOverridesAnExtensionItClearlyContradicts) {
   std::filesystem::create_directory(dir.file("out"));
   WriteFile(dir.file("named.dat"), kScan);  // UXD content under the x-y extension
   WriteFile(dir.file("plain.txt"), kScan);  // an extension that names no format
-  WriteFile(dir.file("bruker.raw"), std::string("RAW ", 4) + std::string(200, '\0'));
+  WriteFile(dir.file("philips.raw"), std::string("V3RD", 4) + std::string(200, '\0'));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -216,19 +216,19 @@ TEST(BatchInfo, TheContentOverridesAnExtensionItClearlyContradicts) {
   EXPECT_EQ(ReadFile(dir.file("out/a.gsa")), ReadFile(dir.file("out/b.gsa")));
 
   // A look-alike under an extension of a format: that format's reader tries, after a warning.
-  const Outcome bruker = Kavit({"--info", dir.file("bruker.raw")});
-  ASSERT_FALSE(bruker.err.empty());
-  EXPECT_EQ(bruker.err[0], "kavit-convert: warning: " + dir.file("bruker.raw") +
-                               ": the extension says stoe-raw but the content looks like a "
-                               "BRUKER RAW file");
+  const Outcome philips = Kavit({"--info", dir.file("philips.raw")});
+  ASSERT_FALSE(philips.err.empty());
+  EXPECT_EQ(philips.err[0], "kavit-convert: warning: " + dir.file("philips.raw") +
+                                ": the extension says stoe-raw but the content looks like a "
+                                "PHILIPS RD file");
   // Without a format, the usage error says what the file looks like.
-  const Outcome unknown = Kavit({dir.file("bruker.xyz"), dir.file("out/e.gsa")});
+  const Outcome unknown = Kavit({dir.file("philips.xyz"), dir.file("out/e.gsa")});
   EXPECT_EQ(unknown.status, kExitUsage);
-  WriteFile(dir.file("bruker.xyz"), std::string("RAW ", 4) + std::string(200, '\0'));
-  const Outcome named = Kavit({dir.file("bruker.xyz"), dir.file("out/e.gsa")});
+  WriteFile(dir.file("philips.xyz"), std::string("V3RD", 4) + std::string(200, '\0'));
+  const Outcome named = Kavit({dir.file("philips.xyz"), dir.file("out/e.gsa")});
   EXPECT_EQ(named.err, std::vector<std::string>{"kavit-convert: no input format for '" +
-                                                dir.file("bruker.xyz") +
-                                                "': its content looks like a BRUKER RAW file, "
+                                                dir.file("philips.xyz") +
+                                                "': its content looks like a PHILIPS RD file, "
                                                 "which is not read here (see --help)"});
 }
 

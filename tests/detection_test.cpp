@@ -56,6 +56,14 @@ std::string BrukerRawVersion1() {
   return bytes;
 }
 
+std::string BrukerRawVersion2() {
+  std::string bytes = Bytes("RAW2", 256 + 60 + 8);
+  bytes[4] = 1;
+  return bytes;
+}
+
+std::string PhilipsRd() { return Bytes("V3RD", 300); }
+
 // ---- every format knows its own layouts -------------------------------------------------------
 
 struct FormatCase {
@@ -166,6 +174,12 @@ std::vector<FormatCase> FormatCases() {
        Lines({"SampleIdent,Quartz ,/", "DataAngleRange,   5.0000,   5.0300,/",
               "ScanStepSize,0.010,/", "RawScan", "     100,     200,     300/"}),
        true, "udf", Likeness::certain},
+      {"Bruker raw, first version", BrukerRawVersion1(), true, "bruker-raw", Likeness::certain},
+      {"Bruker raw, second version", BrukerRawVersion2(), true, "bruker-raw", Likeness::certain},
+      {"Bruker raw 1.01", Bytes(std::string_view("RAW1.01\0", 8), 1016), true, "bruker-raw",
+       Likeness::certain},
+      {"Bruker raw 4.00", Bytes(std::string_view("RAW4.00\0", 8), 600), true, "bruker-raw",
+       Likeness::certain},
   };
 }
 
@@ -193,14 +207,8 @@ struct LookAlikeCase {
 };
 
 std::vector<LookAlikeCase> LookAlikeCases() {
-  std::string rawVersion2 = Bytes("RAW2", 256 + 60 + 8);
-  rawVersion2[4] = 1;
   return {
-      {BrukerRawVersion1(), true, "BRUKER RAW"},
-      {rawVersion2, true, "BRUKER RAW"},
-      {Bytes(std::string_view("RAW1.01\0", 8), 1016), true, "BRUKER RAW"},
-      {Bytes(std::string_view("RAW4.00\0", 8), 600), true, "BRUKER RAW"},
-      {Bytes("V3RD", 300), true, "PHILIPS RD"},
+      {PhilipsRd(), true, "PHILIPS RD"},
       {Bytes("V5RD", 300), true, "PHILIPS RD"},
       {Lines({"GSAS input created by BIN11BM", "# Mean wavelength is:     0.589183",
               "BANK 1 3 3 CONS 49.900 0.100 0 0 FXYE", "   49.900  36.198  2.1",
@@ -309,10 +317,12 @@ TEST(Detection, TheExtensionDecidesUnlessTheContentClearlyDisagrees) {
       {"scan.dat", xy, "ascii-xy", false},
       {"scan.dat", dbw, "dbw", true},                // a DBW file named like x-y data
       {"scan.asc", stoeAscii, "stoe-ascii", false},  // a shared extension: the content picks
-      {"scan.raw", BrukerRawVersion1(), "stoe-raw", false},  // no reader fits: the extension's
-      {"scan.gsa", "nothing to see\n", "gsas", false},       // nothing known: the extension's
+      {"scan.raw", BrukerRawVersion1(), "bruker-raw", false},  // ".raw" is shared too
+      {"scan.raw", PhilipsRd(), "stoe-raw", false},            // no reader fits: the extension's
+      {"scan.gsa", "nothing to see\n", "gsas", false},         // nothing known: the extension's
       {"scan.gsa", "Q\n 10.0, 1\n", "gsas", false},  // a mere possibility does not overrule it
-      {"scan.xyz", BrukerRawVersion1(), "(none)", false},
+      {"scan.xyz", BrukerRawVersion1(), "bruker-raw", false},
+      {"scan.xyz", PhilipsRd(), "(none)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.chosen);
@@ -337,7 +347,9 @@ TEST(Detection, ARefusalSaysWhatTheFileLooksLike) {
     std::string refusal;
   };
   const std::vector<Case> cases{
-      {"a look-alike", BrukerRawVersion1(), "stoe-raw", "IT LOOKS LIKE A BRUKER RAW FILE"},
+      {"a look-alike", PhilipsRd(), "stoe-raw", "IT LOOKS LIKE A PHILIPS RD FILE"},
+      {"another format of the same extension", BrukerRawVersion1(), "stoe-raw",
+       "IT LOOKS LIKE A BRUKER RAW FILE"},
       {"another format", CrLf({"_SAMPLE='Q'", "_COUNTS", " 1 2"}), "gsas",
        "IT LOOKS LIKE A SIEMENS UXD FILE"},
       {"its own format", Bytes("RAW_1.06", 2048), "stoe-raw", "NO RANGE HEADER"},
@@ -448,8 +460,8 @@ TEST(Detection, RealFilesAreTold) {
       {"PBSO4.XRA", "gsas", ""},
       {"garnet.raw", "gsas", ""},
       {"Tutorial_04.xye", "ascii-xy", ""},
-      {"Tutorial_06.raw", "(none)", "BRUKER RAW"},
-      {"pyxrd_brk_raw1.raw", "(none)", "BRUKER RAW"},
+      {"Tutorial_06.raw", "bruker-raw", ""},
+      {"pyxrd_brk_raw1.raw", "bruker-raw", ""},
       {"fairmat_m54313_om2th_10.xrdml", "(none)", "XRDML"},
       {"gsas2_Sample_Repeated_Measurement.rasx", "(none)", "RIGAKU RASX"},
   };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/batch_converter.h"
+#include "formats/format_registry.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -422,6 +423,9 @@ TEST_F(StoeRawFixture, AnotherMakersRawIsRefused) {
   const auto withSignature = [](const std::string& signature) {
     return HeaderFile(10, 5, 5).text(0, signature).bytes;
   };
+  // As the driver reads a file: with the format chosen, so that a refusal can name the format
+  // that the content is of.
+  p.inputFormat = FormatByBatchId("stoe-raw", InputFormatCount()).value_or(1);
   const std::vector<Case> cases{
       {"no signature", withSignature(std::string(8, '\0')), "no RAW_ signature"},
       {"another maker's first version", withSignature("RAW "), "IT LOOKS LIKE A BRUKER RAW FILE"},
