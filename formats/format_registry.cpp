@@ -12,6 +12,8 @@
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
+#include "formats/rigaku_ras.h"
+#include "formats/rigaku_rasx.h"
 #include "formats/scintag_ard.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
@@ -83,7 +85,7 @@ constexpr OutputCapacity kDbwKeeps{
 
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
-constexpr std::array<FormatInfo, 12> kRegistry{{
+constexpr std::array<FormatInfo, 14> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, DetectAsciiXy,
      ReadAsciiXy, WriteAsciiXy, kAsciiXyKeeps},
@@ -106,6 +108,10 @@ constexpr std::array<FormatInfo, 12> kRegistry{{
      ReadStoeAscii, nullptr},
     {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, DetectPhilipsUdf,
      ReadPhilipsUdf, nullptr},
+    {"Rigaku ras", "Rigaku ras", "Rigaku ras", "*.ras", "RAS", "ras", false, DetectRigakuRas,
+     ReadRigakuRas, nullptr},
+    {"Rigaku rasx", "Rigaku rasx", "Rigaku rasx", "*.rasx", "RAS", "rasx", false, DetectRigakuRasx,
+     ReadRigakuRasx, nullptr},
 }};
 
 constexpr std::int32_t CountWhile(bool (*keep)(const FormatInfo&)) {
