@@ -133,6 +133,10 @@ std::string CountText(double count) {
   return std::to_string(count);
 }
 
+std::string PointsText(std::int64_t points) {
+  return std::to_string(points) + (points == 1 ? " point" : " points");
+}
+
 // Seconds spent on each step. A continuous scan states its speed in degrees a minute: each step
 // takes 60 * step / speed seconds. A step scan states the seconds it counts at each step.
 std::optional<double> SecondsPerStep(const RigakuConditions& conditions, double step) {
@@ -368,12 +372,11 @@ bool RigakuScan::finish(const RigakuConditions& conditions) {
                 std::to_string(points));
   }
   if (attenuated_ > 0) {
-    input_.note("the counts of " + std::to_string(attenuated_) +
-                " points are multiplied by their attenuator factors");
+    input_.note("attenuator factors applied to the counts of " + PointsText(attenuated_));
   }
   if (noFactor_ > 0) {
-    input_.note(std::to_string(noFactor_) +
-                " points have an attenuator factor of 0 or less: their counts are taken as stored");
+    input_.note(PointsText(noFactor_) + (noFactor_ == 1 ? " has" : " have") +
+                " an attenuator factor of 0 or less: their counts are taken as stored");
   }
 
   const std::optional<double> seconds =
