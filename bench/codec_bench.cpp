@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "core/clock.h"
@@ -24,10 +25,13 @@
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
+#include "formats/rigaku_ras.h"
+#include "formats/rigaku_rasx.h"
 #include "formats/scintag_ard.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
 #include "formats/stoe_raw.h"
+#include "tests/zip_files.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
 
@@ -300,6 +304,64 @@ std::string BrukerRawFile(std::int64_t n) {
   return bytes;
 }
 
+// The header keys of a Rigaku scan (a part of what a diffractometer writes), RAS style.
+std::vector<std::string> RigakuHeader(std::int64_t n) {
+  return {"*FILE_SAMPLE \"Synthetic scan\"",
+          "*HW_XG_TARGET_NAME \"Cu\"",
+          "*HW_XG_WAVE_LENGTH_ALPHA1 \"1.540593\"",
+          "*HW_XG_WAVE_LENGTH_ALPHA2 \"1.544414\"",
+          "*HW_XG_WAVE_LENGTH_BETA \"1.392246\"",
+          "*MEAS_COND_XG_WAVE_TYPE \"Ka\"",
+          "*MEAS_DATA_COUNT \"" + Whole(n) + "\"",
+          "*MEAS_SCAN_AXIS_X \"TwoThetaTheta\"",
+          "*MEAS_SCAN_AXIS_X_INTERNAL \"TwoThetaTheta\"",
+          "*MEAS_SCAN_MODE \"CONTINUOUS\"",
+          "*MEAS_SCAN_SPEED \"2.0000\"",
+          "*MEAS_SCAN_SPEED_UNIT \"deg/min\"",
+          "*MEAS_SCAN_START \"" + FixedDecimals(kStart, 4) + "\"",
+          "*MEAS_SCAN_STEP \"" + FixedDecimals(kStep, 4) + "\"",
+          "*MEAS_SCAN_STOP \"" + FixedDecimals(Angle(n - 1), 4) + "\"",
+          "*MEAS_SCAN_UNIT_X \"deg\"",
+          "*MEAS_SCAN_UNIT_Y \"counts\""};
+}
+
+std::string RasFile(std::int64_t n) {
+  Lines lines;
+  lines << "*RAS_DATA_START"
+        << "*RAS_HEADER_START";
+  for (const std::string& line : RigakuHeader(n)) lines << line;
+  lines << "*RAS_HEADER_END"
+        << "*RAS_INT_START";
+  for (std::int64_t i = 0; i < n; ++i) {
+    lines << FixedDecimals(Angle(i), 4) + " " + Whole(SyntheticCount(i)) + ".0000 1.0000";
+  }
+  lines << "*RAS_INT_END"
+        << "*RAS_DATA_END";
+  return lines.text();
+}
+
+// A zip archive of a tab-separated profile and its measurement conditions.
+std::string RasxFile(std::int64_t n) {
+  std::string profile = "\xEF\xBB\xBF";
+  for (std::int64_t i = 0; i < n; ++i) {
+    profile += FixedDecimals(Angle(i), 4) + "\t" + Whole(SyntheticCount(i)) + "\t1\r\n";
+  }
+  const std::string conditions =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MeasurementConditions>\r\n"
+      "<GeneralInformation><SampleName>Synthetic scan</SampleName></GeneralInformation>\r\n"
+      "<HWConfigurations><XrayGenerator><WaveType>Ka</WaveType>"
+      "<WavelengthKalpha1>1.540593</WavelengthKalpha1><WavelengthKalpha2>1.544414"
+      "</WavelengthKalpha2></XrayGenerator></HWConfigurations>\r\n<ScanInformation>"
+      "<AxisName>TwoThetaTheta</AxisName><Mode>CONTINUOUS</Mode><Start>" +
+      FixedDecimals(kStart, 4) + "</Start><Stop>" + FixedDecimals(Angle(n - 1), 4) +
+      "</Stop><Step>" + FixedDecimals(kStep, 4) +
+      "</Step><Speed>2.0000</Speed><SpeedUnit>deg/min</SpeedUnit><DataCount>" + Whole(n) +
+      "</DataCount></ScanInformation>\r\n</MeasurementConditions>";
+  return test::ZipOf({{"Data0/Profile0.txt", profile},
+                      {"Data0/MesurementConditions0.xml", conditions},
+                      {"root.xml", "<Root Version=\"1.1.0.0\"/>"}});
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
@@ -418,6 +480,12 @@ void BM_ReadStoeAscii(benchmark::State& s) {
 void BM_ReadPhilipsUdf(benchmark::State& s) {
   ReadScan(s, ReadPhilipsUdf, UdfFile(kPoints), "in.udf");
 }
+void BM_ReadRigakuRas(benchmark::State& s) {
+  ReadScan(s, ReadRigakuRas, RasFile(kPoints), "in.ras");
+}
+void BM_ReadRigakuRasx(benchmark::State& s) {
+  ReadScan(s, ReadRigakuRasx, RasxFile(kPoints), "in.rasx");
+}
 
 // A Stoe raw file as the writer makes it.
 void BM_ReadStoeRaw(benchmark::State& state) {
@@ -479,6 +547,8 @@ BENCHMARK(BM_ReadGsasCif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadStoeAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPhilipsUdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBrukerRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRigakuRas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRigakuRasx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAsciiXy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGsas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteStoeRaw)->Unit(benchmark::kMillisecond);

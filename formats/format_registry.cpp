@@ -13,6 +13,8 @@
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
+#include "formats/rigaku_ras.h"
+#include "formats/rigaku_rasx.h"
 #include "formats/scintag_ard.h"
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
@@ -84,7 +86,7 @@ constexpr OutputCapacity kDbwKeeps{
 
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
-constexpr std::array<FormatInfo, 13> kRegistry{{
+constexpr std::array<FormatInfo, 15> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, DetectAsciiXy,
      ReadAsciiXy, WriteAsciiXy, kAsciiXyKeeps},
@@ -109,6 +111,10 @@ constexpr std::array<FormatInfo, 13> kRegistry{{
      ReadPhilipsUdf, nullptr},
     {"Bruker raw", "Bruker raw", "Bruker raw", "*.raw", "RAW", "bruker-raw", false, DetectBrukerRaw,
      ReadBrukerRaw, nullptr},
+    {"Rigaku ras", "Rigaku ras", "Rigaku ras", "*.ras", "RAS", "ras", false, DetectRigakuRas,
+     ReadRigakuRas, nullptr},
+    {"Rigaku rasx", "Rigaku rasx", "Rigaku rasx", "*.rasx", "RAS", "rasx", false, DetectRigakuRasx,
+     ReadRigakuRasx, nullptr},
 }};
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/detection.h"
+#include "formats/format_registry.h"
 
 namespace kavit {
 
@@ -83,8 +84,6 @@ bool StructureCif(const FileSample& sample) {
 
 // ---- text and XML of other instruments ----------------------------------------------------------
 
-bool RigakuRas(const FileSample& sample) { return TextStart(sample).starts_with("*RAS_"); }
-
 bool Xrdml(const FileSample& sample) {
   return TextStart(sample).starts_with("<") && Holds(sample, "xrdMeasurement");
 }
@@ -104,14 +103,18 @@ bool BrukerBrml(const FileSample& sample) {
          (Holds(sample, "experimentCollection.xml") || Holds(sample, "Experiment0/"));
 }
 
-bool RigakuRasx(const FileSample& sample) {
-  return StartsWith(sample, kZipSignature) &&
-         (Holds(sample, "root.xml") || Holds(sample, "/Profile0.txt") ||
-          Holds(sample, "/MesurementConditions"));
+// Scan formats that are zip archives are told by the members they hold: a zip archive is a
+// look-alike only when no format here reads it.
+bool ReadByAFormat(const FileSample& sample) {
+  const std::span<const FormatInfo> formats = FormatRegistry();
+  return std::any_of(formats.begin(), formats.end(), [&](const FormatInfo& format) {
+    return format.detect != nullptr && format.detect(sample) == Likeness::certain;
+  });
 }
 
 bool ZipArchive(const FileSample& sample) {
-  return StartsWith(sample, kZipSignature) || StartsWith(sample, "PK\x05\x06");
+  return (StartsWith(sample, kZipSignature) || StartsWith(sample, "PK\x05\x06")) &&
+         !ReadByAFormat(sample);
 }
 
 bool GzipArchive(const FileSample& sample) { return StartsWith(sample, "\x1F\x8B"); }
@@ -136,7 +139,7 @@ bool BmpImage(const FileSample& sample) {
 }
 bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
 
-constexpr std::array<LookAlike, 20> kLookAlikes{{
+constexpr std::array<LookAlike, 18> kLookAlikes{{
     {"PHILIPS RD", PhilipsRd},
     {"GSAS FXYE", GsasFxye},
     {"GSAS RALF", GsasRalf},  // RALF banks hold ALT records: the binning names them
@@ -144,11 +147,9 @@ constexpr std::array<LookAlike, 20> kLookAlikes{{
     {"GSAS ALT", GsasAlt},
     {"TIME-OF-FLIGHT CIF", TimeOfFlightCif},
     {"CRYSTAL STRUCTURE CIF", StructureCif},
-    {"RIGAKU RAS", RigakuRas},
     {"XRDML", Xrdml},
     {"XML", Xml},
     {"BRUKER BRML", BrukerBrml},
-    {"RIGAKU RASX", RigakuRasx},
     {"ZIP ARCHIVE", ZipArchive},
     {"GZIP ARCHIVE", GzipArchive},
     {"PNG IMAGE", PngImage},

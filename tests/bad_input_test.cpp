@@ -19,6 +19,7 @@
 
 #include "formats/format_registry.h"
 #include "tests/test_support.h"
+#include "tests/zip_files.h"
 
 namespace kavit {
 namespace {
@@ -277,8 +278,44 @@ std::string BrukerRaw(const Scan& s) {
   return bytes;
 }
 
-FormatIndex BrukerRawFormat() {
-  return FormatByBatchId("bruker-raw", InputFormatCount()).value_or(1);
+// Rigaku RAS: a header block of `*KEY "value"` lines, then "x count factor" lines.
+std::vector<std::string> RasLines(const Scan& s) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right(Quarters(40 + i * s.stepQuarters), 8) + Right(Count(i), 8) + "  1.0000");
+  }
+  return Join(
+      Join({"*RAS_DATA_START", "*RAS_HEADER_START", "*FILE_SAMPLE \"Quartz standard\"",
+            "*HW_XG_WAVE_LENGTH_ALPHA1 \"1.54056\"", "*HW_XG_WAVE_LENGTH_ALPHA2 \"1.54439\"",
+            "*MEAS_SCAN_AXIS_X_INTERNAL \"TwoThetaTheta\"", "*MEAS_SCAN_MODE \"CONTINUOUS\"",
+            "*MEAS_SCAN_SPEED \"2.0000\"", "*MEAS_SCAN_START \"" + Start() + "\"",
+            "*MEAS_SCAN_STEP \"" + Step(s) + "\"",
+            "*MEAS_DATA_COUNT \"" + std::to_string(s.points) + "\"", "*RAS_HEADER_END",
+            "*RAS_INT_START"},
+           data),
+      {"*RAS_INT_END", "*RAS_DATA_END"});
+}
+
+// Rigaku RASX: a zip archive of a tab-separated profile and its measurement conditions.
+std::string Rasx(const Scan& s) {
+  std::string profile = "\xEF\xBB\xBF";
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    profile += Quarters(40 + i * s.stepQuarters) + "\t" + Count(i) + "\t1\r\n";
+  }
+  const std::string conditions =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MeasurementConditions>"
+      "<GeneralInformation><SampleName>Quartz standard</SampleName></GeneralInformation>"
+      "<HWConfigurations><XrayGenerator><WaveType>Ka</WaveType>"
+      "<WavelengthKalpha1>1.54056</WavelengthKalpha1><WavelengthKalpha2>1.54439</WavelengthKalpha2>"
+      "</XrayGenerator></HWConfigurations><ScanInformation><AxisName>TwoThetaTheta</AxisName>"
+      "<Mode>CONTINUOUS</Mode><Start>" +
+      Start() + "</Start><Step>" + Step(s) +
+      "</Step>"
+      "<Speed>2.0000</Speed><SpeedUnit>deg/min</SpeedUnit><DataCount>" +
+      std::to_string(s.points) + "</DataCount></ScanInformation></MeasurementConditions>";
+  return test::ZipOf({{"Data0/Profile0.txt", profile},
+                      {"Data0/MesurementConditions0.xml", conditions},
+                      {"root.xml", "<Root Version=\"1.1.0.0\"/>"}});
 }
 
 // ---- the readers -------------------------------------------------------------------------------
@@ -305,7 +342,13 @@ struct Reader {
   FormatIndex format;
   std::function<std::string(const Scan&)> file;
   std::vector<NumericField> fields;  // text formats: every numeric field of file(Scan{})
+  bool binary = false;               // no lines to lengthen
 };
+
+// The registry's index of a format added after the classic ones.
+FormatIndex FormatOf(std::string_view id) {
+  return FormatByBatchId(id, FormatList::input).value_or(1);
+}
 
 std::function<std::string(const Scan&)> Text(std::vector<std::string> (*lines)(const Scan&)) {
   return [lines](const Scan& s) { return CrLf(lines(s)); };
@@ -320,7 +363,7 @@ const std::vector<Reader>& Readers() {
        // A BANK line without its numbers is an error after the BANK line itself.
        {AfterBankLine(13, 6), AfterBankLine(23, 6), AfterBankLine(39, 10), AfterBankLine(49, 10),
         In(2, 0, 8), In(2, 8, 8), In(3, 72, 8), In(4, 0, 8)}},
-      {"Stoe raw", 4, StoeRaw, {}},
+      {"Stoe raw", 4, StoeRaw, {}, true},
       {"Siemens UXD",
        5,
        Text(UxdLines),
@@ -359,7 +402,14 @@ const std::vector<Reader>& Readers() {
        Text(UdfLines),
        {In(1, 13, 8), In(2, 15, 9), In(2, 25, 9), In(3, 14, 7), In(4, 12, 8), In(5, 12, 8),
         In(6, 13, 8), In(8, 0, 8), In(8, 63, 8), In(9, 9, 8)}},
-      {"Bruker raw", BrukerRawFormat(), BrukerRaw, {}},
+      {"Bruker raw", FormatOf("bruker-raw"), BrukerRaw, {}, true},
+      // The header's numbers are read where they are usable and passed over where not: only the
+      // data lines are fields that fail.
+      {"Rigaku RAS",
+       FormatOf("ras"),
+       Text(RasLines),
+       {In(13, 0, 8), In(13, 8, 8), In(13, 16, 8), In(22, 8, 8)}},
+      {"Rigaku RASX", FormatOf("rasx"), Rasx, {}, true},
   };
   return readers;
 }
@@ -485,7 +535,7 @@ TEST(BadInput, AFileCutAtEveryByte) {
       if (o.status == ConversionStatus::success) {
         EXPECT_LE(o.pointCount, 10);
       }
-      if (reader.format == 4 || reader.format == BrukerRawFormat()) {
+      if (reader.format == 4 || reader.format == FormatOf("bruker-raw")) {
         EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
       }
       if (HasFailure()) return;
@@ -535,7 +585,7 @@ TEST(BadInput, LinesOfAHundredThousandCharacters) {
     SCOPED_TRACE(reader.name);
     const std::string file = reader.file(Scan{});
     const Outcome plain = ReadAs(dir, reader.format, file);
-    if (reader.format != 4 && reader.format != BrukerRawFormat()) {  // binary: no lines
+    if (!reader.binary) {  // binary files have no lines to lengthen
       std::string padded;
       for (std::size_t from = 0; from < file.size();) {
         const std::size_t end = file.find("\r\n", from);
@@ -638,8 +688,11 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
        replace(CrLf(UdfLines(scan)), Right(End(scan), 9) + ",/", Right("1.0E9", 9) + ",/"),
        ConversionStatus::tooManyPoints},
       // Counts that the file cannot hold end the reading before the room for them is asked.
-      {"Bruker raw point count", BrukerRawFormat(), brukerPoints, ConversionStatus::unexpectedEnd},
-      {"Bruker raw header length", BrukerRawFormat(), brukerExtra, ConversionStatus::unexpectedEnd},
+      {"Bruker raw point count", FormatOf("bruker-raw"), brukerPoints, ConversionStatus::unexpectedEnd},
+      {"Bruker raw header length", FormatOf("bruker-raw"), brukerExtra, ConversionStatus::unexpectedEnd},
+      {"Rigaku RAS point count (the data lines decide)", FormatOf("ras"),
+       replace(CrLf(RasLines(scan)), "*MEAS_DATA_COUNT \"10\"", "*MEAS_DATA_COUNT \"1000000000\""),
+       ConversionStatus::success},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -774,8 +827,8 @@ TEST(BadInput, ZeroAndNegativeSteps) {
       {12, 0, error, 7, 0},
       {12, -1, error, 7, 0},
       // Bruker raw: counts all at one 2-theta are no 2-theta scan.
-      {BrukerRawFormat(), 0, refused, 0, 0},
-      {BrukerRawFormat(), -1, ok, 0, 10},
+      {FormatOf("bruker-raw"), 0, refused, 0, 0},
+      {FormatOf("bruker-raw"), -1, ok, 0, 10},
   };
   for (const Case& c : cases) {
     const Reader& reader = Readers()[static_cast<std::size_t>(c.format - 2)];

@@ -248,7 +248,7 @@ std::string Version4(const Version4File& f) {
 // ---- the fixture ----------------------------------------------------------------------------
 
 FormatIndex BrukerRawFormat() {
-  return FormatByBatchId("bruker-raw", InputFormatCount()).value_or(1);
+  return FormatByBatchId("bruker-raw", FormatList::input).value_or(1);
 }
 
 class BrukerRawFixture : public test::CodecFixture {

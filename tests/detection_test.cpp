@@ -180,6 +180,17 @@ std::vector<FormatCase> FormatCases() {
        Likeness::certain},
       {"Bruker raw 4.00", Bytes(std::string_view("RAW4.00\0", 8), 600), true, "bruker-raw",
        Likeness::certain},
+      {"Rigaku RAS", "*RAS_DATA_START\r\n*RAS_HEADER_START\r\n*FILE_SAMPLE \"Si\"\r\n", true, "ras",
+       Likeness::certain},
+      {"Rigaku RAS starting with its header, after a blank line",
+       Lines({"", "*RAS_HEADER_START", "*MEAS_SCAN_AXIS_X \"2\x83\xC6/\x83\xC6\""}), false, "ras",
+       Likeness::certain},
+      {"Rigaku RASX, the profile first",
+       Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Data0/Profile0.txt", true, "rasx",
+       Likeness::certain},
+      {"Rigaku RASX, the conditions first",
+       Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Data0/MesurementConditions0.xml", false, "rasx",
+       Likeness::certain},
   };
 }
 
@@ -226,14 +237,14 @@ std::vector<LookAlikeCase> LookAlikeCases() {
        true, "TIME-OF-FLIGHT CIF"},
       {Lines({"data_quartz", "_cell_length_a 4.913", "loop_", "_atom_site_label", "Si1"}), true,
        "CRYSTAL STRUCTURE CIF"},
-      {"*RAS_DATA_START\r\n*RAS_HEADER_START\r\n*FILE_SAMPLE \"Si\"\r\n", true, "RIGAKU RAS"},
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xrdMeasurements xmlns=\"x\">\r\n", true,
        "XRDML"},
       {"<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">", true, "XRDML"},
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?><Root/>", true, "XML"},
       {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Experiment0/RawData0.xml", true, "BRUKER BRML"},
-      {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Data0/Profile0.txt", true, "RIGAKU RASX"},
       {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "readme.txt", true, "ZIP ARCHIVE"},
+      // A zip archive of another program that happens to hold a root.xml is no RASX file.
+      {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "root.xml", true, "ZIP ARCHIVE"},
       {Bytes("\x1F\x8B\x08", 40), true, "GZIP ARCHIVE"},
       {Bytes("\x89PNG\r\n\x1A\n", 64), true, "PNG IMAGE"},
       {Bytes("\xFF\xD8\xFF\xE0", 64), true, "JPEG IMAGE"},
@@ -244,6 +255,7 @@ std::vector<LookAlikeCase> LookAlikeCases() {
       {"%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", true, "PDF DOCUMENT"},
       // Near misses: texts that begin like a signature are not taken for it.
       {"RAW scan of quartz\n", true, ""},
+      {"*RAS_DATA\n*RAS_HEADER\n", true, ""},
       {"BMW test bench\n", true, ""},
       {"", true, ""},
       {std::string(100, '\0'), true, ""},
@@ -463,7 +475,7 @@ TEST(Detection, RealFilesAreTold) {
       {"Tutorial_06.raw", "bruker-raw", ""},
       {"pyxrd_brk_raw1.raw", "bruker-raw", ""},
       {"fairmat_m54313_om2th_10.xrdml", "(none)", "XRDML"},
-      {"gsas2_Sample_Repeated_Measurement.rasx", "(none)", "RIGAKU RASX"},
+      {"gsas2_Sample_Repeated_Measurement.rasx", "rasx", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -425,7 +425,7 @@ TEST_F(StoeRawFixture, AnotherMakersRawIsRefused) {
   };
   // As the driver reads a file: with the format chosen, so that a refusal can name the format
   // that the content is of.
-  p.inputFormat = FormatByBatchId("stoe-raw", InputFormatCount()).value_or(1);
+  p.inputFormat = FormatByBatchId("stoe-raw", FormatList::input).value_or(1);
   const std::vector<Case> cases{
       {"no signature", withSignature(std::string(8, '\0')), "no RAW_ signature"},
       {"another maker's first version", withSignature("RAW "), "IT LOOKS LIKE A BRUKER RAW FILE"},
