@@ -96,6 +96,9 @@ constexpr std::uint64_t kV4ScanType = 32;
 constexpr std::uint64_t kV4ScanTypeWidth = 24;
 constexpr std::uint64_t kV4Start = 72;
 constexpr std::uint64_t kV4Step = 80;
+// The time per step as stored: for a strip detector the time summed over its channels, so that
+// steps of 1.5 s and 2 s on a 192-channel strip store 288 and 384. It is what the counts of a
+// step were gathered in, and kept so.
 constexpr std::uint64_t kV4CountTime = 92;
 constexpr std::uint64_t kV4RangeWavelength = 112;
 constexpr std::uint64_t kV4DatumSize = 136;

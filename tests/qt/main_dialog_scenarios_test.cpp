@@ -197,7 +197,8 @@ TYPED_TEST_SUITE(MainDialogScenarios, Drivers, DriverNames);
 TYPED_TEST(MainDialogScenarios, StartsWithTheFormatListsFilledAndNothingSelected) {
   this->run([](DialogUser& window) {
     const std::vector<std::string> input = window.entries(kInputList);
-    ASSERT_EQ(input.size(), 12U);
+    // Every format of the registry, the blank entry first.
+    ASSERT_EQ(input.size(), static_cast<std::size_t>(InputFormatCount()));
     EXPECT_EQ(input[0], "");
     EXPECT_EQ(input[4], "Siemans uxd");
     EXPECT_EQ(input[11], "Phillips udf");
@@ -334,7 +335,7 @@ TYPED_TEST(MainDialogScenarios, ReselectingAndCancellingKeepsTheFilesAndRestores
     std::size_t filterCount;
   };
   const std::vector<Expected> expected{
-      {1, input, 2, "Open Input Data File", true, 12},
+      {1, input, 2, "Open Input Data File", true, static_cast<std::size_t>(InputFormatCount())},
       {3, output, 3, "Open Output Data File", false, 7},
   };
   ASSERT_EQ(this->chooser.requests.size(), 4U);
