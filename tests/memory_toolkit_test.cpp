@@ -67,7 +67,7 @@ void FillList(MemoryToolkit& toolkit, Dialog& dialog, int listId,
 
 // ---- the template data ----
 
-TEST(DialogTemplates, ListsTheEightTemplatesInIdOrderAndFindsTheirControls) {
+TEST(DialogTemplates, ListsTheNineTemplatesInIdOrderAndFindsTheirControls) {
   std::vector<int> ids;
   for (const DialogTemplate& dialog : AllDialogTemplates()) {
     ids.push_back(dialog.id);
@@ -86,7 +86,8 @@ TEST(DialogTemplates, ListsTheEightTemplatesInIdOrderAndFindsTheirControls) {
   EXPECT_EQ(ids, (std::vector<int>{main_dialog::kTemplate, parameters_dialog::kTemplate,
                                    failure_dialog::kTemplate, success_dialog::kTemplate,
                                    wavelength_dialog::kTemplate, xy_input_dialog::kTemplate,
-                                   slit_dialog::kTemplate, ascii_output_dialog::kTemplate}));
+                                   slit_dialog::kTemplate, ascii_output_dialog::kTemplate,
+                                   scan_dialog::kTemplate}));
   const DialogTemplate& main = *FindDialogTemplate(main_dialog::kTemplate);
   EXPECT_EQ(FindControlTemplate(main, kNoControlId), nullptr);  // the icons
   EXPECT_EQ(FindControlTemplate(main, kOkButton), nullptr);

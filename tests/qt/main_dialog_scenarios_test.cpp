@@ -203,7 +203,10 @@ TYPED_TEST(MainDialogScenarios, StartsWithTheFormatListsFilledAndNothingSelected
     EXPECT_EQ(input[4], "Siemans uxd");
     EXPECT_EQ(input[11], "Phillips udf");
     const std::vector<std::string> output = window.entries(kOutputList);
-    EXPECT_EQ(output, std::vector<std::string>(input.begin(), input.begin() + 7));
+    // The classic writers in their places, then the formats written beside them.
+    std::vector<std::string> written(input.begin(), input.begin() + 7);
+    written.insert(written.end(), {"GSAS fxye", "Ascii xye"});
+    EXPECT_EQ(output, written);
     EXPECT_EQ(window.selection(kInputList), 0);
     EXPECT_EQ(window.selection(kOutputList), 0);
     EXPECT_FALSE(window.enabled(kConvert));
@@ -336,7 +339,8 @@ TYPED_TEST(MainDialogScenarios, ReselectingAndCancellingKeepsTheFilesAndRestores
   };
   const std::vector<Expected> expected{
       {1, input, 2, "Open Input Data File", true, static_cast<std::size_t>(InputFormatCount())},
-      {3, output, 3, "Open Output Data File", false, 7},
+      {3, output, 3, "Open Output Data File", false,
+       static_cast<std::size_t>(OutputFormatCount())},
   };
   ASSERT_EQ(this->chooser.requests.size(), 4U);
   for (const Expected& e : expected) {
