@@ -30,6 +30,15 @@ constexpr std::size_t kFieldsPerLine = kLineColumns / kFieldColumns;
 // Writing.
 constexpr std::string_view kPointLine = "(2X, F7.3, ',', F10.3)";
 constexpr std::string_view kPointAndSigmaLine = "(2X, F7.3, ',', F10.3, ',', F10.3)";
+// Counts of a million and more (a substrate's reflection, a strong synchrotron peak) do not fit
+// F10.3: such a point is written with its intensity and sigma fields widened until they hold
+// it, three decimals as ever, rather than failing the whole file. Readers of x-y files take the
+// numbers whatever their width; the widest holds any float.
+constexpr std::array<std::string_view, 3> kWidePointLines{
+    "(2X, F7.3, ',', F16.3)", "(2X, F7.3, ',', F26.3)", "(2X, F7.3, ',', F46.3)"};
+constexpr std::array<std::string_view, 3> kWidePointAndSigmaLines{
+    "(2X, F7.3, ',', F16.3, ',', F16.3)", "(2X, F7.3, ',', F26.3, ',', F26.3)",
+    "(2X, F7.3, ',', F46.3, ',', F46.3)"};
 
 // Below this a sigma means that none is known.
 constexpr float kLeastSigma = 0.001F;
@@ -41,6 +50,12 @@ struct XyLayouts {
   RecordFormat pointAndSigmaRead{kPointAndSigmaRead};
   RecordFormat pointLine{kPointLine};
   RecordFormat pointAndSigmaLine{kPointAndSigmaLine};
+  std::array<RecordFormat, 3> widePointLines{RecordFormat(kWidePointLines[0]),
+                                             RecordFormat(kWidePointLines[1]),
+                                             RecordFormat(kWidePointLines[2])};
+  std::array<RecordFormat, 3> widePointAndSigmaLines{RecordFormat(kWidePointAndSigmaLines[0]),
+                                                     RecordFormat(kWidePointAndSigmaLines[1]),
+                                                     RecordFormat(kWidePointAndSigmaLines[2])};
 };
 
 const XyLayouts& Layouts() {
@@ -217,6 +232,8 @@ bool WriteAll(Session& session) {
   }
   const RecordFormat& layout =
       answers.writeSigma ? Layouts().pointAndSigmaLine : Layouts().pointLine;
+  const std::array<RecordFormat, 3>& wider =
+      answers.writeSigma ? Layouts().widePointAndSigmaLines : Layouts().widePointLines;
   const std::size_t points = PointsHeld(pattern);
   for (std::size_t k = 0; k < points; ++k) {
     // Each position from the start and the step, not by adding steps up, so that no rounding
@@ -225,10 +242,16 @@ bool WriteAll(Session& session) {
         static_cast<float>(static_cast<double>(pattern.twoThetaStart) +
                            static_cast<double>(k) * static_cast<double>(pattern.twoThetaStep));
     const float intensity = pattern.intensities[k];
-    const IoOutcome outcome =
-        answers.writeSigma
-            ? layout.write(out, {twoTheta, intensity, SigmaToWrite(pattern.sigmas[k], intensity)})
-            : layout.write(out, {twoTheta, intensity});
+    const float sigma = answers.writeSigma ? SigmaToWrite(pattern.sigmas[k], intensity) : 0.0F;
+    const auto writeWith = [&](const RecordFormat& line) {
+      return answers.writeSigma ? line.write(out, {twoTheta, intensity, sigma})
+                                : line.write(out, {twoTheta, intensity});
+    };
+    // A record that does not fit is refused whole, before any of it is written.
+    IoOutcome outcome = writeWith(layout);
+    for (std::size_t w = 0; outcome != IoOutcome::done && w < wider.size(); ++w) {
+      outcome = writeWith(wider[w]);
+    }
     // A number too wide for its field is refused, never written as asterisks.
     if (outcome != IoOutcome::done) return false;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -487,32 +488,46 @@ TEST_F(XyFixture, WritesTheLinesAsTheQuestionIsAnswered) {
             "   10.040,   234.500,    15.313\r\n");
 }
 
-TEST_F(XyFixture, ANumberTooWideForItsFieldEndsTheWriteWithoutAsterisks) {
+// A 2-theta beyond F7.3 ends the write; counts of a million and more widen their point's fields
+// (three decimals kept) instead, so that a scan with a strong reflection is written whole.
+TEST_F(XyFixture, ANumberTooWideForItsFieldWidensCountsAndEndsTheWriteOtherwise) {
   struct Case {
     const char* name;
     std::function<void(PowderPattern&)> change;
     bool writeSigma;
+    ConversionStatus status;
     std::vector<std::string> kept;  // what the file holds afterwards
   };
   const std::vector<Case> cases{
       {"2-theta of 1000",
        [](PowderPattern& q) { q.twoThetaStart = 999.98F; },
        false,
+       ConversionStatus::conversionError,
        {Padded("Quartz", 60), "  999.980,     1.000"}},
       {"an intensity of one million",
-       [](PowderPattern& q) { q.intensities[1] = 1.0e6F; },
+       [](PowderPattern& q) { q.intensities[1] = 1338211.75F; },
        false,
-       {Padded("Quartz", 60), "   10.000,     1.000"}},
+       ConversionStatus::success,
+       {Padded("Quartz", 60), "   10.000,     1.000", "   10.020,     1338211.750",
+        "   10.040,     3.000"}},
       {"a sigma of one million",
        [](PowderPattern& q) { q.sigmas[0] = 1.0e6F; },
        true,
-       {Padded("Quartz", 60)}},
+       ConversionStatus::success,
+       {Padded("Quartz", 60), "   10.000,           1.000,     1000000.000",
+        "   10.020,     2.000,     1.414", "   10.040,     3.000,     1.732"}},
+      {"the largest float",
+       [](PowderPattern& q) { q.intensities[0] = -std::numeric_limits<float>::max(); },
+       false,
+       ConversionStatus::success,
+       {Padded("Quartz", 60), "   10.000,  -340282346638528859811704183484516925440.000",
+        "   10.020,     2.000", "   10.040,     3.000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scan({1, 2, 3});
     c.change(p);
-    EXPECT_EQ(write({true, {}, c.writeSigma}), ConversionStatus::conversionError);
+    EXPECT_EQ(write({true, {}, c.writeSigma}), c.status);
     EXPECT_EQ(written(), CrLf(c.kept));
   }
 }

@@ -688,8 +688,10 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
        replace(CrLf(UdfLines(scan)), Right(End(scan), 9) + ",/", Right("1.0E9", 9) + ",/"),
        ConversionStatus::tooManyPoints},
       // Counts that the file cannot hold end the reading before the room for them is asked.
-      {"Bruker raw point count", FormatOf("bruker-raw"), brukerPoints, ConversionStatus::unexpectedEnd},
-      {"Bruker raw header length", FormatOf("bruker-raw"), brukerExtra, ConversionStatus::unexpectedEnd},
+      {"Bruker raw point count", FormatOf("bruker-raw"), brukerPoints,
+       ConversionStatus::unexpectedEnd},
+      {"Bruker raw header length", FormatOf("bruker-raw"), brukerExtra,
+       ConversionStatus::unexpectedEnd},
       {"Rigaku RAS point count (the data lines decide)", FormatOf("ras"),
        replace(CrLf(RasLines(scan)), "*MEAS_DATA_COUNT \"10\"", "*MEAS_DATA_COUNT \"1000000000\""),
        ConversionStatus::success},

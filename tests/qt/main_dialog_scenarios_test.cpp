@@ -339,8 +339,7 @@ TYPED_TEST(MainDialogScenarios, ReselectingAndCancellingKeepsTheFilesAndRestores
   };
   const std::vector<Expected> expected{
       {1, input, 2, "Open Input Data File", true, static_cast<std::size_t>(InputFormatCount())},
-      {3, output, 3, "Open Output Data File", false,
-       static_cast<std::size_t>(OutputFormatCount())},
+      {3, output, 3, "Open Output Data File", false, static_cast<std::size_t>(OutputFormatCount())},
   };
   ASSERT_EQ(this->chooser.requests.size(), 4U);
   for (const Expected& e : expected) {

@@ -41,10 +41,10 @@ FileDialogRequest Request(FormatList list, int filterIndex, bool input) {
 
 TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
   const QStringList filters = NameFilters(Request(FormatList::output, 0, false));
-  EXPECT_EQ(filters, (QStringList{"All Files (*)", "Ascii .dat (*.dat)", "GSAS cw data (*.gsa)",
-                                  "Stoe raw (*.raw)", "Siemans uxd (*.uxd)",
-                                  "Scintag Files (*.ard)", "DBW (*.dbw)", "GSAS fxye (*.fxye)",
-                                  "Ascii xye (*.xye)"}));
+  EXPECT_EQ(filters,
+            (QStringList{"All Files (*)", "Ascii .dat (*.dat)", "GSAS cw data (*.gsa)",
+                         "Stoe raw (*.raw)", "Siemans uxd (*.uxd)", "Scintag Files (*.ard)",
+                         "DBW (*.dbw)", "GSAS fxye (*.fxye)", "Ascii xye (*.xye)"}));
   // The input dialog offers every readable pattern at once, each once, after the formats.
   const QStringList input = NameFilters(Request(FormatList::input, 0, true));
   EXPECT_EQ(input.size(), InputFormatCount() + 1);
