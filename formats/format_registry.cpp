@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "formats/ascii_xy.h"
+#include "formats/bruker_brml.h"
 #include "formats/dbw.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
@@ -16,6 +17,7 @@
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
 #include "formats/stoe_raw.h"
+#include "formats/xrdml.h"
 
 namespace kavit {
 
@@ -83,7 +85,7 @@ constexpr OutputCapacity kDbwKeeps{
 
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
-constexpr std::array<FormatInfo, 12> kRegistry{{
+constexpr std::array<FormatInfo, 14> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, DetectAsciiXy,
      ReadAsciiXy, WriteAsciiXy, kAsciiXyKeeps},
@@ -106,6 +108,10 @@ constexpr std::array<FormatInfo, 12> kRegistry{{
      ReadStoeAscii, nullptr},
     {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, DetectPhilipsUdf,
      ReadPhilipsUdf, nullptr},
+    {"PANalytical xrdml", "PANalytical xrdml", "PANalytical xrdml", "*.xrdml", "XRD", "xrdml", false,
+     DetectXrdml, ReadXrdml, nullptr},
+    {"Bruker brml", "Bruker brml", "Bruker brml", "*.brml", "BRM", "brml", false, DetectBrukerBrml,
+     ReadBrukerBrml, nullptr},
 }};
 
 constexpr std::int32_t CountWhile(bool (*keep)(const FormatInfo&)) {

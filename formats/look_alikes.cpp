@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/detection.h"
+#include "formats/format_registry.h"
 
 namespace kavit {
 
@@ -103,24 +104,23 @@ bool StructureCif(const FileSample& sample) {
 
 bool RigakuRas(const FileSample& sample) { return TextStart(sample).starts_with("*RAS_"); }
 
-bool Xrdml(const FileSample& sample) {
-  return TextStart(sample).starts_with("<") && Holds(sample, "xrdMeasurement");
+// XML and zip archives hold the scans of some formats read here: such a container is named only
+// when no reader here is certain of the file.
+bool NoFormatIsCertain(const FileSample& sample) {
+  const std::span<const FormatInfo> formats = FormatRegistry();
+  return std::none_of(formats.begin(), formats.end(), [&sample](const FormatInfo& format) {
+    return format.detect != nullptr && format.detect(sample) == Likeness::certain;
+  });
 }
 
 bool Xml(const FileSample& sample) {
   const std::string_view text = TextStart(sample);
-  return text.starts_with("<?xml") || text.starts_with("<!--");
+  return (text.starts_with("<?xml") || text.starts_with("<!--")) && NoFormatIsCertain(sample);
 }
 
 // ---- archives ----------------------------------------------------------------------------------
 
 constexpr std::string_view kZipSignature = "PK\x03\x04";
-
-// The entry names of a zip archive stand in plain text in its local headers.
-bool BrukerBrml(const FileSample& sample) {
-  return StartsWith(sample, kZipSignature) &&
-         (Holds(sample, "experimentCollection.xml") || Holds(sample, "Experiment0/"));
-}
 
 bool RigakuRasx(const FileSample& sample) {
   return StartsWith(sample, kZipSignature) &&
@@ -129,7 +129,8 @@ bool RigakuRasx(const FileSample& sample) {
 }
 
 bool ZipArchive(const FileSample& sample) {
-  return StartsWith(sample, kZipSignature) || StartsWith(sample, "PK\x05\x06");
+  return (StartsWith(sample, kZipSignature) || StartsWith(sample, "PK\x05\x06")) &&
+         NoFormatIsCertain(sample);
 }
 
 bool GzipArchive(const FileSample& sample) { return StartsWith(sample, "\x1F\x8B"); }
@@ -154,7 +155,7 @@ bool BmpImage(const FileSample& sample) {
 }
 bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
 
-constexpr std::array<LookAlike, 21> kLookAlikes{{
+constexpr std::array<LookAlike, 19> kLookAlikes{{
     {"BRUKER RAW", BrukerRaw},
     {"PHILIPS RD", PhilipsRd},
     {"GSAS FXYE", GsasFxye},
@@ -164,9 +165,7 @@ constexpr std::array<LookAlike, 21> kLookAlikes{{
     {"TIME-OF-FLIGHT CIF", TimeOfFlightCif},
     {"CRYSTAL STRUCTURE CIF", StructureCif},
     {"RIGAKU RAS", RigakuRas},
-    {"XRDML", Xrdml},
     {"XML", Xml},
-    {"BRUKER BRML", BrukerBrml},
     {"RIGAKU RASX", RigakuRasx},
     {"ZIP ARCHIVE", ZipArchive},
     {"GZIP ARCHIVE", GzipArchive},
