@@ -198,9 +198,10 @@ class BrmlReader {
     }
     const ZipArchive zip(file_);
     if (!zip.isOpen()) {
-      // Its directory stands at the end of an archive: one that begins as an archive but
-      // cannot be opened is one cut short.
-      if (std::string_view(file_).starts_with(kZipSignature)) {
+      // Its directory stands at the end of an archive: one that begins as an archive, or as
+      // much of its signature as it holds, but cannot be opened is one cut short.
+      const std::string_view start = std::string_view(file_).substr(0, kZipSignature.size());
+      if (kZipSignature.starts_with(start)) {
         input_.fail(ConversionStatus::unexpectedEnd);
       } else {
         input_.refuse("NOT A ZIP ARCHIVE");
@@ -311,12 +312,12 @@ class BrmlReader {
         std::max({*columns.twoTheta, *columns.counts, columns.measuredTime.value_or(0)});
     for (const pugi::xml_node datum : ChildrenNamed(route, "Datum")) {
       ++row;
-      if (!NumbersInLine(TextOf(datum), values)) {
-        return input_.refuse("DATUM " + std::to_string(row) + " IS NOT A ROW OF NUMBERS");
-      }
-      if (values.size() <= widest) {
-        return input_.refuse("DATUM " + std::to_string(row) + " HAS NO COLUMN " +
-                             std::to_string(widest + 1));
+      // The columns up to the last one read; what follows them is not looked at.
+      if (!LeadingNumbers(TextOf(datum), widest + 1, values)) {
+        const bool numbers = NumbersInLine(TextOf(datum), values);
+        return input_.refuse("DATUM " + std::to_string(row) +
+                             (numbers ? " HAS NO COLUMN " + std::to_string(widest + 1)
+                                      : std::string(" IS NOT A ROW OF NUMBERS")));
       }
       positions.push_back(values[*columns.twoTheta]);
       counts.push_back(values[*columns.counts]);

@@ -158,8 +158,10 @@ class XrdmlReader {
         document_.load_buffer_inplace(parsed_.data(), parsed_.size(), kParseOptions);
     if (result) return true;
     const auto at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-    // A document that breaks off where the file ends is a file cut short.
-    if (at >= file_.size() || file_.find_first_not_of(kWhiteSpace, at + 1) == std::string::npos) {
+    // A file cut short breaks off in the markup it stops in: a value, a name, a tag not closed,
+    // or elements left open at its end. Where the markup goes on to another tag, the document
+    // is broken where the parser stopped.
+    if (file_.find('>', at + 1) == std::string::npos) {
       return input_.fail(ConversionStatus::unexpectedEnd);
     }
     return input_.failAt(ConversionStatus::conversionError, linesBefore(at));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/format_registry.h"
+#include "tests/stored_zip.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -241,6 +242,50 @@ std::string StoeRaw(const Scan& s) {
   return bytes;
 }
 
+// PANalytical XRDML: an element on each line, the counts on one.
+std::vector<std::string> XrdmlLines(const Scan& s) {
+  std::string counts;
+  for (std::int32_t i = 0; i < s.points; ++i) counts += (i == 0 ? "" : " ") + Count(i);
+  return {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+          "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">",
+          "<sample><id>Quartz standard</id></sample>",
+          "<xrdMeasurement measurementType=\"Scan\">",
+          "<usedWavelength><kAlpha1>1.54056</kAlpha1><kAlpha2>1.54439</kAlpha2></usedWavelength>",
+          "<scan scanAxis=\"Gonio\"><dataPoints>",
+          "<positions axis=\"2Theta\" unit=\"deg\">",
+          "<startPosition>" + Start() + "</startPosition>",
+          "<endPosition>" + End(s) + "</endPosition>",
+          "</positions>",
+          "<commonCountingTime>2.000</commonCountingTime>",
+          "<counts unit=\"counts\">" + counts + "</counts>",
+          "</dataPoints></scan>",
+          "</xrdMeasurement>",
+          "</xrdMeasurements>"};
+}
+
+// Bruker BRML: a zip archive of the raw data, one Datum row of time, absorber, 2-theta, theta and
+// counts for each point.
+std::string Brml(const Scan& s) {
+  std::string rawData =
+      "<?xml version=\"1.0\"?>\r\n"
+      "<RawData xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+      "<DataRoutes><DataRoute RouteFlag=\"Measured\">\r\n"
+      "<ScanInformation><TimePerStep>2</TimePerStep></ScanInformation>\r\n";
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    rawData += "<Datum>2,1," + Quarters(40 + i * s.stepQuarters) + ",5," + Count(i) + "</Datum>\r\n";
+  }
+  rawData +=
+      "<DataViews><RawDataView xsi:type=\"FixedRawDataView\" Start=\"0\" Length=\"1\" "
+      "LogicName=\"MeasuredTime\" /><RawDataView xsi:type=\"VaryingRawDataView\" Start=\"2\" "
+      "Length=\"2\"><Varying><FieldDefinitions FieldName=\"TwoTheta\" /><FieldDefinitions "
+      "FieldName=\"Theta\" /></Varying></RawDataView><RawDataView "
+      "xsi:type=\"RecordedRawDataView\" Start=\"4\" Length=\"1\" /></DataViews>\r\n"
+      "</DataRoute></DataRoutes>\r\n<FixedInformation><InfoItem Name=\"SampleName\" "
+      "Value=\"Quartz standard\" /><Tube><WaveLengthAlpha1 Value=\"1.54056\" /></Tube>"
+      "</FixedInformation>\r\n</RawData>\r\n";
+  return test::StoredZip({{"Experiment0/RawData0.xml", rawData}});
+}
+
 // ---- the readers -------------------------------------------------------------------------------
 
 // A numeric field of a text file: the columns (from 0) of one line that a value fills, and the
@@ -265,7 +310,12 @@ struct Reader {
   FormatIndex format;
   std::function<std::string(const Scan&)> file;
   std::vector<NumericField> fields;  // text formats: every numeric field of file(Scan{})
+  bool archive = false;              // a zip archive, whose bytes are no lines
 };
+
+FormatIndex FormatOf(std::string_view batchId) {
+  return FormatByBatchId(batchId, InputFormatCount()).value_or(1);
+}
 
 std::function<std::string(const Scan&)> Text(std::vector<std::string> (*lines)(const Scan&)) {
   return [lines](const Scan& s) { return CrLf(lines(s)); };
@@ -319,6 +369,11 @@ const std::vector<Reader>& Readers() {
        Text(UdfLines),
        {In(1, 13, 8), In(2, 15, 9), In(2, 25, 9), In(3, 14, 7), In(4, 12, 8), In(5, 12, 8),
         In(6, 13, 8), In(8, 0, 8), In(8, 63, 8), In(9, 9, 8)}},
+      {"PANalytical XRDML",
+       FormatOf("xrdml"),
+       Text(XrdmlLines),
+       {In(7, 15, 5), In(8, 13, 5), In(10, 20, 5), In(11, 22, 3), In(11, 58, 3)}},
+      {"Bruker BRML", FormatOf("brml"), Brml, {}, true},
   };
   return readers;
 }
@@ -429,7 +484,8 @@ TEST(BadInput, AnEmptyFileEndsTooSoon) {
 }
 
 // A file cut short anywhere, as a copy broken off, is read to where it ends: never more points
-// than the whole file holds. A Stoe raw file is all fixed blocks, so every cut ends too soon.
+// than the whole file holds. A Stoe raw file is all fixed blocks, and a zip archive keeps its
+// directory at its end, so every cut of them ends too soon.
 TEST(BadInput, AFileCutAtEveryByte) {
   const TempDir dir;
   for (const Reader& reader : Readers()) {
@@ -443,7 +499,7 @@ TEST(BadInput, AFileCutAtEveryByte) {
       if (o.status == ConversionStatus::success) {
         EXPECT_LE(o.pointCount, 10);
       }
-      if (reader.format == 4) {
+      if (reader.format == 4 || reader.archive) {
         EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
       }
       if (HasFailure()) return;
@@ -493,7 +549,7 @@ TEST(BadInput, LinesOfAHundredThousandCharacters) {
     SCOPED_TRACE(reader.name);
     const std::string file = reader.file(Scan{});
     const Outcome plain = ReadAs(dir, reader.format, file);
-    if (reader.format != 4) {
+    if (reader.format != 4 && !reader.archive) {
       std::string padded;
       for (std::size_t from = 0; from < file.size();) {
         const std::size_t end = file.find("\r\n", from);

@@ -166,6 +166,15 @@ std::vector<FormatCase> FormatCases() {
        Lines({"SampleIdent,Quartz ,/", "DataAngleRange,   5.0000,   5.0300,/",
               "ScanStepSize,0.010,/", "RawScan", "     100,     200,     300/"}),
        true, "udf", Likeness::certain},
+      {"XRDML with a prolog, which other XML has too",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xrdMeasurements xmlns=\"x\">\r\n", true,
+       "xrdml", Likeness::certain},
+      {"XRDML without a prolog",
+       "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">", true, "xrdml",
+       Likeness::certain},
+      {"BRML, a zip archive of an experiment",
+       Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Experiment0/RawData0.xml", true, "brml",
+       Likeness::certain},
   };
 }
 
@@ -219,11 +228,7 @@ std::vector<LookAlikeCase> LookAlikeCases() {
       {Lines({"data_quartz", "_cell_length_a 4.913", "loop_", "_atom_site_label", "Si1"}), true,
        "CRYSTAL STRUCTURE CIF"},
       {"*RAS_DATA_START\r\n*RAS_HEADER_START\r\n*FILE_SAMPLE \"Si\"\r\n", true, "RIGAKU RAS"},
-      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xrdMeasurements xmlns=\"x\">\r\n", true,
-       "XRDML"},
-      {"<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">", true, "XRDML"},
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?><Root/>", true, "XML"},
-      {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Experiment0/RawData0.xml", true, "BRUKER BRML"},
       {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Data0/Profile0.txt", true, "RIGAKU RASX"},
       {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "readme.txt", true, "ZIP ARCHIVE"},
       {Bytes("\x1F\x8B\x08", 40), true, "GZIP ARCHIVE"},
@@ -450,7 +455,7 @@ TEST(Detection, RealFilesAreTold) {
       {"Tutorial_04.xye", "ascii-xy", ""},
       {"Tutorial_06.raw", "(none)", "BRUKER RAW"},
       {"pyxrd_brk_raw1.raw", "(none)", "BRUKER RAW"},
-      {"fairmat_m54313_om2th_10.xrdml", "(none)", "XRDML"},
+      {"fairmat_m54313_om2th_10.xrdml", "xrdml", ""},
       {"gsas2_Sample_Repeated_Measurement.rasx", "(none)", "RIGAKU RASX"},
   };
   for (const Case& c : cases) {
