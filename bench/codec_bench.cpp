@@ -28,8 +28,8 @@
 #include "formats/stoe_ascii.h"
 #include "formats/stoe_raw.h"
 #include "formats/xrdml.h"
-#include "ui/memory_toolkit.h"
 #include "tests/stored_zip.h"
+#include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
 
 namespace kavit::bench {
@@ -270,27 +270,28 @@ std::string XrdmlFile(std::int64_t n) {
   std::string counts;
   for (std::int64_t i = 0; i < n; ++i) counts += (i == 0 ? "" : " ") + Whole(SyntheticCount(i));
   Lines lines;
-  lines << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        << "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\" status=\"Completed\">"
-        << "\t<sample type=\"To be analyzed\"><id>Synthetic scan</id><name/></sample>"
-        << "\t<xrdMeasurement measurementType=\"Scan\" status=\"Completed\">"
-        << "\t\t<usedWavelength intended=\"K-Alpha\">"
-        << "\t\t\t<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>"
-        << "\t\t\t<kAlpha2 unit=\"Angstrom\">1.5444260</kAlpha2>"
-        << "\t\t\t<ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>"
-        << "\t\t</usedWavelength>"
-        << "\t\t<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"Gonio\" status=\"Completed\">"
-        << "\t\t\t<dataPoints>"
-        << "\t\t\t\t<positions axis=\"2Theta\" unit=\"deg\">"
-        << "\t\t\t\t\t<startPosition>" + FixedDecimals(kStart, 5) + "</startPosition>"
-        << "\t\t\t\t\t<endPosition>" + FixedDecimals(Angle(n - 1), 5) + "</endPosition>"
-        << "\t\t\t\t</positions>"
-        << "\t\t\t\t<commonCountingTime unit=\"seconds\">1.000</commonCountingTime>"
-        << "\t\t\t\t<counts unit=\"counts\">" + counts + "</counts>"
-        << "\t\t\t</dataPoints>"
-        << "\t\t</scan>"
-        << "\t</xrdMeasurement>"
-        << "</xrdMeasurements>";
+  lines
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      << "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\" status=\"Completed\">"
+      << "\t<sample type=\"To be analyzed\"><id>Synthetic scan</id><name/></sample>"
+      << "\t<xrdMeasurement measurementType=\"Scan\" status=\"Completed\">"
+      << "\t\t<usedWavelength intended=\"K-Alpha\">"
+      << "\t\t\t<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>"
+      << "\t\t\t<kAlpha2 unit=\"Angstrom\">1.5444260</kAlpha2>"
+      << "\t\t\t<ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>"
+      << "\t\t</usedWavelength>"
+      << "\t\t<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"Gonio\" status=\"Completed\">"
+      << "\t\t\t<dataPoints>"
+      << "\t\t\t\t<positions axis=\"2Theta\" unit=\"deg\">"
+      << "\t\t\t\t\t<startPosition>" + FixedDecimals(kStart, 5) + "</startPosition>"
+      << "\t\t\t\t\t<endPosition>" + FixedDecimals(Angle(n - 1), 5) + "</endPosition>"
+      << "\t\t\t\t</positions>"
+      << "\t\t\t\t<commonCountingTime unit=\"seconds\">1.000</commonCountingTime>"
+      << "\t\t\t\t<counts unit=\"counts\">" + counts + "</counts>"
+      << "\t\t\t</dataPoints>"
+      << "\t\t</scan>"
+      << "\t</xrdMeasurement>"
+      << "</xrdMeasurements>";
   return lines.text();
 }
 
@@ -303,7 +304,11 @@ std::string BrmlFile(std::int64_t n) {
         << "  <DataRoutes>"
         << "    <DataRoute RouteFlag=\"Measured\">"
         << "      <ScanInformation ScanName=\"LockedCoupled\"><TimePerStep>1</TimePerStep>"
-           "</ScanInformation>";
+        << "        <ScanAxes><ScanAxisInfo AxisId=\"TwoTheta\"><Start>" +
+               FixedDecimals(kStart, 9) + "</Start><Stop>" + FixedDecimals(Angle(n - 1), 9) +
+               "</Stop><Increment>" + FixedDecimals(kStep, 9) +
+               "</Increment></ScanAxisInfo></ScanAxes>"
+        << "      </ScanInformation>";
   for (std::int64_t i = 0; i < n; ++i) {
     lines << "      <Datum>1,1," + FixedDecimals(Angle(i), 9) + "," +
                  FixedDecimals(Angle(i) / 2.0, 9) + "," + Whole(SyntheticCount(i)) + "</Datum>";

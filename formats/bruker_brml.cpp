@@ -1,21 +1,22 @@
 #include "formats/bruker_brml.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "core/session.h"
+#include "core/text.h"
 #include "formats/scan_input.h"
 #include "formats/xml_elements.h"
 #include "formats/zip_archive.h"
@@ -73,7 +74,8 @@ std::optional<std::int64_t> NumberAfter(std::string_view text, std::string_view 
 std::optional<std::pair<std::int64_t, std::int64_t>> RawDataNumbers(std::string_view name) {
   const std::size_t slash = name.find('/');
   if (slash == std::string_view::npos || !name.ends_with(kXmlExtension)) return std::nullopt;
-  const std::optional<std::int64_t> experiment = NumberAfter(name.substr(0, slash), kExperimentFolder);
+  const std::optional<std::int64_t> experiment =
+      NumberAfter(name.substr(0, slash), kExperimentFolder);
   std::string_view file = name.substr(slash + 1);
   file.remove_suffix(kXmlExtension.size());
   const std::optional<std::int64_t> rawData = NumberAfter(file, kRawDataStem);
@@ -150,6 +152,55 @@ std::string NotATwoThetaScan(const std::vector<std::string>& axes) {
   return "THE SCAN MOVES " + moving.substr(0, kMostAxisText) + ", NOT 2-THETA";
 }
 
+// ---- the rows ---------------------------------------------------------------------------------
+
+// The first `most` comma-separated columns of a Datum row, each without the blanks around it.
+void ColumnsOfRow(std::string_view row, std::size_t most, std::vector<std::string_view>& fields) {
+  fields.clear();
+  while (fields.size() < most) {
+    const std::size_t comma = std::min(row.find(','), row.size());
+    std::string_view field = row.substr(0, comma);
+    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+    fields.push_back(field);
+    if (comma == row.size()) break;
+    row.remove_prefix(comma + 1);
+  }
+}
+
+// ---- the 2-theta axis --------------------------------------------------------------------------
+
+struct AxisSteps {
+  double start;
+  double increment;
+};
+
+std::optional<double> NumberOfChild(pugi::xml_node node, std::string_view name) {
+  return NumberIn(TextOf(ChildNamed(node, name)));
+}
+
+// The start and increment of the scan's 2-theta axis, where the scan information states them.
+std::optional<AxisSteps> TwoThetaSteps(pugi::xml_node scanInformation) {
+  for (const pugi::xml_node axis :
+       ChildrenNamed(ChildNamed(scanInformation, "ScanAxes"), "ScanAxisInfo")) {
+    if (!SameName(AttributeOf(axis, "AxisId"), kTwoThetaField)) continue;
+    const std::optional<double> start = NumberOfChild(axis, "Start");
+    const std::optional<double> increment = NumberOfChild(axis, "Increment");
+    if (start && increment && *increment != 0.0) return AxisSteps{*start, *increment};
+  }
+  return std::nullopt;
+}
+
+// Whether the 2-theta of every row lies within a thousandth of a step of start + i * increment.
+bool RowsFollowSteps(const std::vector<double>& positions, const AxisSteps& steps) {
+  const double tolerance = std::fabs(steps.increment) / 1000.0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const double expected = steps.start + static_cast<double>(i) * steps.increment;
+    if (!(std::fabs(positions[i] - expected) <= tolerance)) return false;
+  }
+  return true;
+}
+
 // ---- values of elements -----------------------------------------------------------------------
 
 // The number in an element's Value attribute.
@@ -166,10 +217,6 @@ std::optional<float> WavelengthOf(pugi::xml_node node) {
     if (unit == known.name || SameName(unit, known.name)) return AsFloat(*value * known.angstroms);
   }
   return std::nullopt;
-}
-
-std::optional<double> NumberOfChild(pugi::xml_node node, std::string_view name) {
-  return NumberIn(TextOf(ChildNamed(node, name)));
 }
 
 // The shortest text that reads back as a float, for notes.
@@ -306,22 +353,28 @@ class BrmlReader {
     std::vector<double> positions;
     std::vector<double> counts;
     std::optional<double> firstTime;
-    std::vector<double> values;
+    std::vector<std::string_view> fields;
     std::size_t row = 0;
     const std::size_t widest =
         std::max({*columns.twoTheta, *columns.counts, columns.measuredTime.value_or(0)});
-    for (const pugi::xml_node datum : ChildrenNamed(route, "Datum")) {
+    for (pugi::xml_node datum = ChildNamed(route, "Datum"); datum;
+         datum = datum.next_sibling(datum.name())) {
       ++row;
-      // The columns up to the last one read; what follows them is not looked at.
-      if (!LeadingNumbers(TextOf(datum), widest + 1, values)) {
-        const bool numbers = NumbersInLine(TextOf(datum), values);
-        return input_.refuse("DATUM " + std::to_string(row) +
-                             (numbers ? " HAS NO COLUMN " + std::to_string(widest + 1)
-                                      : std::string(" IS NOT A ROW OF NUMBERS")));
+      // Only the columns named are read, up to the last of them.
+      ColumnsOfRow(TextOf(datum), widest + 1, fields);
+      if (fields.size() <= widest) {
+        return input_.refuse("DATUM " + std::to_string(row) + " HAS NO COLUMN " +
+                             std::to_string(widest + 1));
       }
-      positions.push_back(values[*columns.twoTheta]);
-      counts.push_back(values[*columns.counts]);
-      if (!firstTime && columns.measuredTime) firstTime = values[*columns.measuredTime];
+      for (const std::size_t column : {*columns.twoTheta, *columns.counts}) {
+        const std::optional<double> value = XmlNumber(fields[column]);
+        if (!value) {
+          return input_.refuse("DATUM " + std::to_string(row) + " HOLDS NO NUMBER IN COLUMN " +
+                               std::to_string(column + 1));
+        }
+        (column == *columns.twoTheta ? positions : counts).push_back(*value);
+      }
+      if (!firstTime && columns.measuredTime) firstTime = XmlNumber(fields[*columns.measuredTime]);
     }
     if (counts.empty()) return input_.refuse("THE SCAN HOLDS NO COUNTS");
     const bool moves = std::adjacent_find(positions.begin(), positions.end(),
@@ -330,7 +383,7 @@ class BrmlReader {
     if (counts.size() > static_cast<std::size_t>(input_.room())) {
       return input_.fail(ConversionStatus::tooManyPoints);
     }
-    if (!input_.takeListedPositions(positions)) return false;
+    if (!takePositions(ChildNamed(route, "ScanInformation"), positions)) return false;
     for (std::size_t i = 0; i < counts.size(); ++i) {
       const std::optional<float> count = AsFloat(counts[i]);
       if (!count) {
@@ -343,12 +396,33 @@ class BrmlReader {
     return true;
   }
 
+  // The scan information states the 2-theta axis's start and increment; the 2-theta of each row
+  // is taken from them when every row lies where they put it, as in the files instruments
+  // write. Otherwise the rows' own 2-theta are the positions, listed point by point.
+  bool takePositions(pugi::xml_node scanInformation, const std::vector<double>& positions) {
+    const std::optional<AxisSteps> steps = TwoThetaSteps(scanInformation);
+    if (steps && RowsFollowSteps(positions, *steps)) {
+      const std::optional<float> start = AsFloat(steps->start);
+      const std::optional<float> step = AsFloat(steps->increment);
+      const std::optional<float> end = AsFloat(positions.back());
+      if (start && step && end) {
+        pattern_.twoThetaStart = *start;
+        pattern_.twoThetaStep = *step;
+        pattern_.twoThetaEnd = *end;
+        return true;
+      }
+    }
+    return input_.takeListedPositions(positions);
+  }
+
   // The counts of a step are what the detector gathered in the step's effective time: for a
   // detector of many channels, the time per step of each channel summed over the channels.
   void takeCountTime(pugi::xml_node scanInformation, std::optional<double> measuredTime) {
     const std::optional<double> effective = NumberOfChild(scanInformation, "TimePerStepEffective");
     const std::optional<double> perStep = NumberOfChild(scanInformation, "TimePerStep");
-    const std::optional<double> time = effective ? effective : measuredTime ? measuredTime : perStep;
+    const std::optional<double> time = effective      ? effective
+                                       : measuredTime ? measuredTime
+                                                      : perStep;
     pattern_.countTime = AsFloat(time.value_or(0.0)).value_or(0.0F);
     const std::optional<float> channelTime = perStep ? AsFloat(*perStep) : std::nullopt;
     if (channelTime && *channelTime != pattern_.countTime && pattern_.countTime > 0.0F) {

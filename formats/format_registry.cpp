@@ -108,8 +108,8 @@ constexpr std::array<FormatInfo, 14> kRegistry{{
      ReadStoeAscii, nullptr},
     {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, DetectPhilipsUdf,
      ReadPhilipsUdf, nullptr},
-    {"PANalytical xrdml", "PANalytical xrdml", "PANalytical xrdml", "*.xrdml", "XRD", "xrdml", false,
-     DetectXrdml, ReadXrdml, nullptr},
+    {"PANalytical xrdml", "PANalytical xrdml", "PANalytical xrdml", "*.xrdml", "XRD", "xrdml",
+     false, DetectXrdml, ReadXrdml, nullptr},
     {"Bruker brml", "Bruker brml", "Bruker brml", "*.brml", "BRM", "brml", false, DetectBrukerBrml,
      ReadBrukerBrml, nullptr},
 }};

@@ -1,8 +1,10 @@
 #include "formats/xml_elements.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "core/text.h"
+#include "formats/scan_input.h"
 
 namespace kavit {
 
@@ -55,6 +57,19 @@ std::string_view AttributeOf(pugi::xml_node node, std::string_view localName) {
 }
 
 std::string_view TextOf(pugi::xml_node node) { return Trimmed(node.child_value()); }
+
+std::optional<double> XmlNumber(std::string_view text) {
+  const auto plain = [](char c) {
+    return IsDigit(c) || c == '-' || c == '.' || c == 'e' || c == 'E';
+  };
+  if (!text.empty() && std::all_of(text.begin(), text.end(), plain)) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end) return value;
+  }
+  return NumberIn(text);
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <optional>
 #include <pugixml.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +29,10 @@ std::string_view AttributeOf(pugi::xml_node node, std::string_view localName);
 
 // The text an element holds, without the blanks and line ends around it.
 std::string_view TextOf(pugi::xml_node node);
+
+// A number written in an element or attribute. Instruments write plain decimals, read here
+// straight from their characters; any other form is read as NumberIn reads numbers.
+std::optional<double> XmlNumber(std::string_view text);
 
 // Whether two names are the same but for the case of their letters ("2Theta", "2THETA").
 bool SameName(std::string_view a, std::string_view b);

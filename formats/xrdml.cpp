@@ -1,7 +1,5 @@
 #include "formats/xrdml.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +66,7 @@ bool WhiteSpacedNumbers(std::string_view text, std::vector<double>& values, std:
   while (at != std::string_view::npos) {
     const std::size_t end = std::min(text.find_first_of(kWhiteSpace, at), text.size());
     const std::string_view word = text.substr(at, end - at);
-    const std::optional<double> value = NumberIn(word);
+    const std::optional<double> value = XmlNumber(word);
     if (!value) {
       bad = word;
       return false;
@@ -169,9 +168,9 @@ class XrdmlReader {
 
   bool readDocument() {
     const pugi::xml_node root = document_.document_element();
-    const std::vector<pugi::xml_node> measurements =
-        LocalName(root.name()) == "xrdMeasurement" ? std::vector<pugi::xml_node>{root}
-                                                   : ChildrenNamed(root, "xrdMeasurement");
+    const std::vector<pugi::xml_node> measurements = LocalName(root.name()) == "xrdMeasurement"
+                                                         ? std::vector<pugi::xml_node>{root}
+                                                         : ChildrenNamed(root, "xrdMeasurement");
     if (measurements.empty()) return input_.refuse("NO XRDMEASUREMENT IN THE XML");
     std::vector<ScanData> scans;
     for (const pugi::xml_node measurement : measurements) {
@@ -221,7 +220,8 @@ class XrdmlReader {
     if (!attenuationFactors(scan.dataPoints, counts.size(), factors)) return false;
     if (!takeCountTime(scan.dataPoints)) return false;
     for (std::size_t i = 0; i < counts.size(); ++i) {
-      const std::optional<float> value = AsFloat(factors.empty() ? counts[i] : counts[i] * factors[i]);
+      const std::optional<float> value =
+          AsFloat(factors.empty() ? counts[i] : counts[i] * factors[i]);
       if (!value) return input_.failAt(ConversionStatus::conversionError, lineOf(countsNode));
       input_.storeIntensity(static_cast<std::int64_t>(i), *value);
     }
@@ -280,8 +280,8 @@ class XrdmlReader {
     if (factors.size() != points) {
       return input_.failAt(ConversionStatus::conversionError, lineOf(node));
     }
-    const auto attenuated = std::count_if(factors.begin(), factors.end(),
-                                          [](double factor) { return factor != 1.0; });
+    const auto attenuated =
+        std::count_if(factors.begin(), factors.end(), [](double factor) { return factor != 1.0; });
     if (attenuated == 0) {
       factors.clear();
       return true;

@@ -272,7 +272,8 @@ std::string Brml(const Scan& s) {
       "<DataRoutes><DataRoute RouteFlag=\"Measured\">\r\n"
       "<ScanInformation><TimePerStep>2</TimePerStep></ScanInformation>\r\n";
   for (std::int32_t i = 0; i < s.points; ++i) {
-    rawData += "<Datum>2,1," + Quarters(40 + i * s.stepQuarters) + ",5," + Count(i) + "</Datum>\r\n";
+    rawData +=
+        "<Datum>2,1," + Quarters(40 + i * s.stepQuarters) + ",5," + Count(i) + "</Datum>\r\n";
   }
   rawData +=
       "<DataViews><RawDataView xsi:type=\"FixedRawDataView\" Start=\"0\" Length=\"1\" "

@@ -30,8 +30,8 @@ std::string VaryingView(int start, const std::vector<std::string>& fields) {
                      std::to_string(start) + "\" Length=\"" + std::to_string(fields.size()) +
                      "\"><Varying xsi:type=\"VaryingStepData2D\" LogicName=\"ScanAxes\">";
   for (const std::string& field : fields) {
-    view += "<FieldDefinitions FieldName=\"" + field + "\" AxisId=\"" + field +
-            "\"><VisibleName>" + field + "</VisibleName></FieldDefinitions>";
+    view += "<FieldDefinitions FieldName=\"" + field + "\" AxisId=\"" + field + "\"><VisibleName>" +
+            field + "</VisibleName></FieldDefinitions>";
   }
   return view + "<BlankingValue>-9999</BlankingValue></Varying></RawDataView>";
 }
@@ -47,20 +47,36 @@ const std::string kFiveColumns = FixedView(0, "MeasuredTime") + FixedView(1, "Ab
 
 std::string Tube(const std::string& alpha1, const std::string& alpha2, const std::string& ratio) {
   return "<Instrument><PrimaryTracks><TrackInfoData><MountedOptics><InfoData><Tube>"
-         "<WaveLengthAlpha1 Unit=\"\xC3\x85\" Value=\"" + alpha1 + "\" />"
-         "<WaveLengthAlpha2 Unit=\"\xC3\x85\" Value=\"" + alpha2 + "\" />"
+         "<WaveLengthAlpha1 Unit=\"\xC3\x85\" Value=\"" +
+         alpha1 +
+         "\" />"
+         "<WaveLengthAlpha2 Unit=\"\xC3\x85\" Value=\"" +
+         alpha2 +
+         "\" />"
          "<WaveLengthAverage Unit=\"\xC3\x85\" Value=\"1.54184\" />"
-         "<WaveLengthRatio Unit=\"\" Value=\"" + ratio + "\" /><TubeMaterial>Cu</TubeMaterial>"
+         "<WaveLengthRatio Unit=\"\" Value=\"" +
+         ratio +
+         "\" /><TubeMaterial>Cu</TubeMaterial>"
          "</Tube></InfoData></MountedOptics></TrackInfoData></PrimaryTracks></Instrument>";
 }
 std::string SampleItem(const std::string& name) {
   return "<MethodInformation><InfoData><InfoList><InfoItem Name=\"User\" Value=\"Lab\" Unit=\"\" />"
-         "<InfoItem Name=\"SampleName\" Value=\"" + name + "\" Unit=\"\" /></InfoList></InfoData>"
+         "<InfoItem Name=\"SampleName\" Value=\"" +
+         name +
+         "\" Unit=\"\" /></InfoList></InfoData>"
          "</MethodInformation>";
+}
+
+std::string Axis(const std::string& id, const std::string& start, const std::string& stop,
+                 const std::string& increment) {
+  return "<ScanAxisInfo AxisId=\"" + id + "\" AxisName=\"" + id + "\"><Start>" + start +
+         "</Start><Stop>" + stop + "</Stop><Increment>" + increment + "</Increment></ScanAxisInfo>";
 }
 
 struct Route {
   std::string flag = "Measured";
+  std::string scanAxes =
+      Axis("TwoTheta", "10.00", "10.06", "0.02") + Axis("Theta", "5.00", "5.03", "0.01");
   std::string scanInformation =
       "<TimePerStep>0.65</TimePerStep><TimePerStepEffective>124.8</TimePerStepEffective>";
   std::vector<std::string> data{"124.8,1,10.00,5.00,4471", "124.8,1,10.02,5.01,4545",
@@ -82,7 +98,7 @@ std::string RawDataXml(const RawData& r) {
   for (const Route& route : r.routes) {
     xml += "<DataRoute RouteFlag=\"" + route.flag +
            "\">\r\n<ScanInformation ScanName=\"LockedCoupled\">" + route.scanInformation +
-           "<ScanAxes /></ScanInformation>\r\n";
+           "<ScanAxes>" + route.scanAxes + "</ScanAxes></ScanInformation>\r\n";
     for (const std::string& datum : route.data) xml += "  <Datum>" + datum + "</Datum>\r\n";
     xml += "<DataViews>" + route.views + "</DataViews>\r\n</DataRoute>\r\n";
   }
@@ -159,8 +175,7 @@ TEST_F(BrmlFixture, ReadsTheColumnsTheDataViewsName) {
   };
   add("a position-sensitive detector: counts in column 5", [](Route&) {}, {4471, 4545, 4595, 672});
   // The absorber factor is in the stored counts already: 213600.5 = 25735 x 8.3.
-  add(
-      "a point detector: counts in column 8, after the sample position",
+  add("a point detector: counts in column 8, after the sample position",
       [](Route& r) {
         r.views = FixedView(0, "MeasuredTime") + FixedView(1, "AbsorptionFactor") +
                   VaryingView(2, {"TwoTheta", "Theta"}) +
@@ -169,22 +184,19 @@ TEST_F(BrmlFixture, ReadsTheColumnsTheDataViewsName) {
                   "1,1,10.04,5.02,0.1,0.2,0.3,27", "1,1,10.06,5.03,0.1,0.2,0.3,28"};
       },
       {25, 213600.5F, 27, 28});
-  add(
-      "the views in another order, blanks after the commas",
+  add("the views in another order, blanks after the commas",
       [](Route& r) {
         r.views = RecordedView(0) + VaryingView(1, {"Theta", "TwoTheta"});
         r.data = {"11, 5.00, 10.00", "12, 5.01, 10.02", "13, 5.02, 10.04", "14, 5.03, 10.06"};
       },
       {11, 12, 13, 14});
-  add(
-      "a detector scan: 2-theta alone",
+  add("a detector scan: 2-theta alone",
       [](Route& r) {
         r.views = VaryingView(0, {"TwoTheta"}) + RecordedView(1);
         r.data = {"10.00,1", "10.02,2", "10.04,3", "10.06,4"};
       },
       {1, 2, 3, 4});
-  add(
-      "columns past those named are not read",
+  add("columns past those named are not read",
       [](Route& r) {
         r.views = VaryingView(0, {"TwoTheta"}) + RecordedView(1);
         r.data = {"10.00,1,x", "10.02,2,y", "10.04,3", "10.06,4,,"};
@@ -201,7 +213,7 @@ TEST_F(BrmlFixture, ReadsTheColumnsTheDataViewsName) {
     EXPECT_EQ(p.wavelength1, 1.5406F);
     EXPECT_EQ(p.wavelength2, 1.54439F);
     EXPECT_EQ(p.intensityRatio, 0.5F);
-    EXPECT_EQ(notes(), (std::vector<std::string>{kStepNote, kEffectiveTimeNote}));
+    EXPECT_EQ(notes(), std::vector<std::string>{kEffectiveTimeNote});
   }
 }
 
@@ -212,7 +224,8 @@ TEST_F(BrmlFixture, ReadsTheRawDataTheSessionAsksFor) {
     route.scanInformation = "<TimePerStep>1</TimePerStep>";
     route.data.clear();
     for (int i = 0; i < 3; ++i) {
-      route.data.push_back(std::to_string(10 + i) + ".5," + std::to_string(first + static_cast<float>(i)));
+      route.data.push_back(std::to_string(10 + i) + ".5," +
+                           std::to_string(first + static_cast<float>(i)));
     }
     return RawDataXml(WithRoute(route));
   };
@@ -245,11 +258,69 @@ TEST_F(BrmlFixture, ReadsTheRawDataTheSessionAsksFor) {
     ASSERT_EQ(read(c.archive), ConversionStatus::success) << t.session->refusal;
     EXPECT_EQ(counts(), (std::vector<float>{c.first, c.first + 1, c.first + 2}));
     ASSERT_FALSE(notes().empty());
-    EXPECT_EQ(notes().front(), "the file holds 3 scans: scan " + std::to_string(c.scan) + " is read");
+    EXPECT_EQ(notes().front(),
+              "the file holds 3 scans: scan " + std::to_string(c.scan) + " is read");
   }
   t.session->scanNumber = 4;
   EXPECT_EQ(read(StoredZip(members)), ConversionStatus::notThisFormat);
   EXPECT_EQ(t.session->refusal, "NO SCAN 4: THE FILE HOLDS 3 SCANS");
+}
+
+// The rows' 2-theta follow the start and increment the scan information states for the axis:
+// the scan is stepped. Where they do not, or where it states none, the rows' own 2-theta are
+// taken as listed.
+TEST_F(BrmlFixture, TwoThetaFromTheAxisStepsOrFromTheRows) {
+  struct Case {
+    std::string what;
+    std::string scanAxes;
+    std::vector<std::string> data;
+    float start, step, end;
+    std::vector<std::string> notes;
+  };
+  const Route usual;
+  const std::vector<std::string> listed{kStepNote, kEffectiveTimeNote};
+  const std::vector<Case> cases{
+      {"rows on the axis's steps",
+       usual.scanAxes,
+       usual.data,
+       10.0F,
+       0.02F,
+       10.06F,
+       {kEffectiveTimeNote}},
+      {"rows within a thousandth of a step of them",
+       usual.scanAxes,
+       {"1,1,10.00001,5,1", "1,1,10.01999,5,2", "1,1,10.04,5,3", "1,1,10.06001,5,4"},
+       10.0F,
+       0.02F,
+       10.06001F,
+       {kEffectiveTimeNote}},
+      {"a step of no round number",
+       Axis("TwoTheta", "9.998839261", "10.059634160", "0.02026496627"),
+       {"1,1,9.998839261,5,1", "1,1,10.019104227,5,2", "1,1,10.039369194,5,3",
+        "1,1,10.059634160,5,4"},
+       9.998839261F,
+       0.02026496627F,
+       10.05963416F,
+       {kEffectiveTimeNote}},
+      {"no scan axes", "", usual.data, 10.0F, 0.02F, 10.06F, listed},
+      {"axes of theta only", Axis("Theta", "5.00", "5.03", "0.01"), usual.data, 10.0F, 0.02F,
+       10.06F, listed},
+      {"the axis starting elsewhere", Axis("TwoTheta", "10.5", "10.56", "0.02"), usual.data, 10.0F,
+       0.02F, 10.06F, listed},
+      {"an increment of 0", Axis("TwoTheta", "10", "10.06", "0"), usual.data, 10.0F, 0.02F, 10.06F,
+       listed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Route r;
+    r.scanAxes = c.scanAxes;
+    r.data = c.data;
+    ASSERT_EQ(read(Brml(WithRoute(r))), ConversionStatus::success) << t.session->refusal;
+    EXPECT_EQ(p.twoThetaStart, c.start);
+    EXPECT_EQ(p.twoThetaStep, c.step);
+    EXPECT_EQ(p.twoThetaEnd, c.end);
+    EXPECT_EQ(notes(), c.notes);
+  }
 }
 
 // Of several routes of one raw data, the measured one.
@@ -310,19 +381,28 @@ TEST_F(BrmlFixture, RefusesWhatIsNoTwoThetaScanOrNamesNoColumns) {
         r.data = {"1,1,10.00,5,1", "1,1,10.02,5,2", "1,1,10.05,5,3", "1,1,10.06,5,4"};
       },
       "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
-  route("no data views", [](Route& r) { r.views.clear(); }, "THE RAW DATA NAME NO COLUMNS");
   route(
-      "no scan axes",
-      [](Route& r) { r.views = FixedView(0, "MeasuredTime") + RecordedView(4); },
+      "no data views", [](Route& r) { r.views.clear(); }, "THE RAW DATA NAME NO COLUMNS");
+  route(
+      "no scan axes", [](Route& r) { r.views = FixedView(0, "MeasuredTime") + RecordedView(4); },
       "THE RAW DATA NAME NO 2-THETA COLUMN");
   route(
       "no counts",
-      [](Route& r) { r.views = VaryingView(2, {"TwoTheta", "Theta"}); },
+      [](Route& r) {
+        r.views = VaryingView(2, {"TwoTheta", "Theta"});
+      },
       "THE RAW DATA NAME NO COUNT COLUMN");
-  route("no rows", [](Route& r) { r.data.clear(); }, "THE SCAN HOLDS NO COUNTS");
   route(
-      "a row that is no row of numbers", [](Route& r) { r.data[1] = "124.8,1,10.02,5.01,4545x"; },
-      "DATUM 2 IS NOT A ROW OF NUMBERS");
+      "no rows", [](Route& r) { r.data.clear(); }, "THE SCAN HOLDS NO COUNTS");
+  route(
+      "a count that is no number", [](Route& r) { r.data[1] = "124.8,1,10.02,5.01,4545x"; },
+      "DATUM 2 HOLDS NO NUMBER IN COLUMN 5");
+  route(
+      "an empty column", [](Route& r) { r.data[0] = "124.8,1,,5.00,4471"; },
+      "DATUM 1 HOLDS NO NUMBER IN COLUMN 3");
+  route(
+      "a count written as no number", [](Route& r) { r.data[3] = "124.8,1,10.06,5.03,NaN"; },
+      "DATUM 4 HOLDS NO NUMBER IN COLUMN 5");
   route(
       "a row too short", [](Route& r) { r.data[2] = "124.8,1,10.04,5.02"; },
       "DATUM 3 HAS NO COLUMN 5");
@@ -400,8 +480,8 @@ TEST_F(BrmlFixture, CountingTimeIsTheEffectiveTimeOfAStep) {
   };
   const std::vector<Case> cases{
       {"effective and per step",
-       "<TimePerStep>0.65</TimePerStep><TimePerStepEffective>124.8</TimePerStepEffective>",
-       "124.8", 124.8F, true},
+       "<TimePerStep>0.65</TimePerStep><TimePerStepEffective>124.8</TimePerStepEffective>", "124.8",
+       124.8F, true},
       {"alike", "<TimePerStep>1</TimePerStep><TimePerStepEffective>1</TimePerStepEffective>", "1",
        1.0F, false},
       {"the measured time column", "", "37.5", 37.5F, false},
@@ -420,7 +500,7 @@ TEST_F(BrmlFixture, CountingTimeIsTheEffectiveTimeOfAStep) {
     p.countTime = 99.0F;
     ASSERT_EQ(read(Brml(WithRoute(r))), ConversionStatus::success) << t.session->refusal;
     EXPECT_FLOAT_EQ(p.countTime, c.countTime);
-    EXPECT_EQ(notes().size(), c.noted ? 2U : 1U);
+    EXPECT_EQ(notes().size(), c.noted ? 1U : 0U);
   }
 }
 
@@ -478,10 +558,9 @@ TEST_F(BrmlFixture, TitleFromTheSampleNameOfTheRawDataElseOfTheContainer) {
     RawData r;
     r.fixed = c.fixed + Tube("1.5406", "1.54439", "0.5");
     p.title.assign("left from before");
-    ASSERT_EQ(read(StoredZip(
-                  {{"Experiment0/DataContainer.xml",
-                    Container({"Experiment0/RawData0.xml"}, c.containerName)},
-                   {"Experiment0/RawData0.xml", RawDataXml(r)}})),
+    ASSERT_EQ(read(StoredZip({{"Experiment0/DataContainer.xml",
+                               Container({"Experiment0/RawData0.xml"}, c.containerName)},
+                              {"Experiment0/RawData0.xml", RawDataXml(r)}})),
               ConversionStatus::success);
     EXPECT_EQ(p.title.trimmed(), c.title);
   }
@@ -492,7 +571,8 @@ TEST_F(BrmlFixture, TitleFromTheSampleNameOfTheRawDataElseOfTheContainer) {
 // A coupled scan with a position-sensitive detector, its members deflated
 // (tests/data/PROVENANCE.md).
 TEST_F(BrmlFixture, ReadsARealArchive) {
-  const std::string path = (std::filesystem::path(KAVIT_TEST_DATA_DIR) / "datalab_TiOF.brml").string();
+  const std::string path =
+      (std::filesystem::path(KAVIT_TEST_DATA_DIR) / "datalab_TiOF.brml").string();
   ASSERT_TRUE(std::filesystem::exists(path));
   ASSERT_EQ(read(ReadFile(path)), ConversionStatus::success) << t.session->refusal;
   EXPECT_EQ(p.pointCount, 2469);

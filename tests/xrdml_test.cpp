@@ -52,8 +52,8 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
 struct Scan {
   std::string axis = "Gonio";
   std::string twoTheta = Positions("2Theta", Range("10.00", "10.06"));
-  std::string otherAxes = Positions("Omega", Range("5.00", "5.03")) + "\r\n" +
-                          Positions("Phi", Common("0.00"));
+  std::string otherAxes =
+      Positions("Omega", Range("5.00", "5.03")) + "\r\n" + Positions("Phi", Common("0.00"));
   std::string time = "<commonCountingTime unit=\"seconds\">2.50</commonCountingTime>";
   std::string countsName = "counts";
   std::string counts = "100 200 300 400";
@@ -62,8 +62,8 @@ struct Scan {
 };
 
 std::string ScanElement(const Scan& s) {
-  std::vector<std::string> lines{"<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"" + s.axis +
-                                 "\" status=\"Completed\">"};
+  std::vector<std::string> lines{"<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"" +
+                                 s.axis + "\" status=\"Completed\">"};
   for (int k = 0; k < s.dataPoints; ++k) {
     lines.insert(lines.end(),
                  {"<dataPoints>", s.twoTheta, s.otherAxes, s.time,
@@ -99,10 +99,10 @@ struct File {
 std::string Text(const File& f) {
   const std::string root = f.prefix + "xrdMeasurements";
   const std::string ns = f.prefix.empty() ? "xmlns" : "xmlns:" + f.prefix.substr(0, 1);
-  std::vector<std::string> lines{
-      f.prolog, "<" + root + " " + ns + "=\"http://www.xrdml.com/XRDMeasurement/" + f.version +
-                    "\" status=\"Completed\">",
-      f.sample};
+  std::vector<std::string> lines{f.prolog,
+                                 "<" + root + " " + ns + "=\"http://www.xrdml.com/XRDMeasurement/" +
+                                     f.version + "\" status=\"Completed\">",
+                                 f.sample};
   for (const Measurement& m : f.measurements) {
     lines.push_back("<xrdMeasurement " + m.attributes + ">");
     lines.push_back(m.wavelengths);
@@ -200,9 +200,8 @@ TEST_F(XrdmlFixture, ReadsTheScanOfEverySchemaVersion) {
     f.measurements[0].scans[0].axis = "2Theta";
     f.measurements[0].scans[0].otherAxes = Positions("Omega", Common("4.0000"));
   });
-  add("counts over several lines", [](File& f) {
-    f.measurements[0].scans[0].counts = "\r\n  100\t200\r\n 300\n400 \r\n";
-  });
+  add("counts over several lines",
+      [](File& f) { f.measurements[0].scans[0].counts = "\r\n  100\t200\r\n 300\n400 \r\n"; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     p.countTime = 99.0F;
@@ -231,22 +230,56 @@ TEST_F(XrdmlFixture, TakesTheTwoThetaPositionsAsTheFileGivesThem) {
     std::vector<std::string> notes;
   };
   const std::vector<Case> cases{
-      {"a start and an end", Positions("2Theta", Range("20.00", "21.50")), "1 2 3 4", 20.0F, 21.5F,
-       0.5F, {}},
+      {"a start and an end",
+       Positions("2Theta", Range("20.00", "21.50")),
+       "1 2 3 4",
+       20.0F,
+       21.5F,
+       0.5F,
+       {}},
       {"falling", Positions("2Theta", Range("21.50", "20.00")), "1 2 3 4", 21.5F, 20.0F, -0.5F, {}},
-      {"axis name in other case", Positions("2THETA", Range("20.00", "21.50")), "1 2 3 4", 20.0F,
-       21.5F, 0.5F, {}},
-      {"a step near four decimals", Positions("2Theta", Range("5.00835563", "5.05848944")),
-       "1 2 3 4", 5.00835563F, 5.05848944F, 0.0167F, {}},
+      {"axis name in other case",
+       Positions("2THETA", Range("20.00", "21.50")),
+       "1 2 3 4",
+       20.0F,
+       21.5F,
+       0.5F,
+       {}},
+      {"a step near four decimals",
+       Positions("2Theta", Range("5.00835563", "5.05848944")),
+       "1 2 3 4",
+       5.00835563F,
+       5.05848944F,
+       0.0167F,
+       {}},
       {"a long scan whose step is no round number",
-       Positions("2Theta", Range("5.00835563", "124.99526689")), Repeated("1", 7181), 5.00835563F,
-       124.99526689F, 0.016711269F, {}},
-      {"listed evenly", Positions("2Theta", Listed("30.0 30.1 30.2 30.3")), "1 2 3 4", 30.0F, 30.3F,
-       0.1F, {"the 2-theta positions are listed point by point: taken as a constant step of 0.1"}},
-      {"one point at a common position", Positions("2Theta", Common("45.5")), "7", 45.5F, 45.5F,
-       0.0F, {}},
-      {"one point, start and end alike", Positions("2Theta", Range("45.5", "45.5")), "7", 45.5F,
-       45.5F, 0.0F, {}},
+       Positions("2Theta", Range("5.00835563", "124.99526689")),
+       Repeated("1", 7181),
+       5.00835563F,
+       124.99526689F,
+       0.016711269F,
+       {}},
+      {"listed evenly",
+       Positions("2Theta", Listed("30.0 30.1 30.2 30.3")),
+       "1 2 3 4",
+       30.0F,
+       30.3F,
+       0.1F,
+       {"the 2-theta positions are listed point by point: taken as a constant step of 0.1"}},
+      {"one point at a common position",
+       Positions("2Theta", Common("45.5")),
+       "7",
+       45.5F,
+       45.5F,
+       0.0F,
+       {}},
+      {"one point, start and end alike",
+       Positions("2Theta", Range("45.5", "45.5")),
+       "7",
+       45.5F,
+       45.5F,
+       0.0F,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -395,8 +428,7 @@ TEST_F(XrdmlFixture, ReadsTheScanTheSessionAsksFor) {
   for (const std::int32_t beyond : {5, 0}) {
     t.session->scanNumber = beyond;
     EXPECT_EQ(read(text), ConversionStatus::notThisFormat);
-    EXPECT_EQ(t.session->refusal,
-              "NO SCAN " + std::to_string(beyond) + ": THE FILE HOLDS 4 SCANS");
+    EXPECT_EQ(t.session->refusal, "NO SCAN " + std::to_string(beyond) + ": THE FILE HOLDS 4 SCANS");
   }
   // A file of one scan holds no first scan of several, and a second it does not have.
   t.session->scanNumber = 2;
@@ -483,18 +515,38 @@ TEST_F(XrdmlFixture, TakesTheWavelengthsAsStatedOrAsksForThem) {
   const float asked1 = 1.5405F, asked2 = 1.5443F, askedRatio = 0.5F;
   const std::vector<Case> cases{
       {"both lines and their ratio", kWavelengths, 1.540598F, 1.544426F, 0.5F, 0, {}},
-      {"a ratio of 0", used(ka1 + ka2 + "<ratioKAlpha2KAlpha1>0.0000</ratioKAlpha2KAlpha1>"),
-       1.540598F, 1.544426F, 0.0F, 0, {}},
-      {"no ratio", used(ka1 + ka2), 1.540598F, 1.544426F, 0.5F, 0,
+      {"a ratio of 0",
+       used(ka1 + ka2 + "<ratioKAlpha2KAlpha1>0.0000</ratioKAlpha2KAlpha1>"),
+       1.540598F,
+       1.544426F,
+       0.0F,
+       0,
+       {}},
+      {"no ratio",
+       used(ka1 + ka2),
+       1.540598F,
+       1.544426F,
+       0.5F,
+       0,
        {"no K-alpha2/K-alpha1 ratio in the file: 0.5 is taken"}},
       {"alpha1 alone", used(ka1), 1.540598F, 0.0F, 0.0F, 0, {}},
-      {"in nanometres, no unit", used("<kAlpha1 unit=\"nm\">0.07093</kAlpha1><kAlpha2>0.71359</kAlpha2>"
-                                      "<ratioKAlpha2KAlpha1>0.52</ratioKAlpha2KAlpha1>"),
-       0.7093F, 0.71359F, 0.52F, 0, {}},
+      {"in nanometres, no unit",
+       used("<kAlpha1 unit=\"nm\">0.07093</kAlpha1><kAlpha2>0.71359</kAlpha2>"
+            "<ratioKAlpha2KAlpha1>0.52</ratioKAlpha2KAlpha1>"),
+       0.7093F,
+       0.71359F,
+       0.52F,
+       0,
+       {}},
       {"no used wavelength", "", asked1, asked2, askedRatio, 1, {}},
       {"no alpha1", used(ka2), asked1, asked2, askedRatio, 1, {}},
-      {"alpha1 of an unknown unit", used("<kAlpha1 unit=\"eV\">8047.8</kAlpha1>"), asked1, asked2,
-       askedRatio, 1, {}},
+      {"alpha1 of an unknown unit",
+       used("<kAlpha1 unit=\"eV\">8047.8</kAlpha1>"),
+       asked1,
+       asked2,
+       askedRatio,
+       1,
+       {}},
       {"alpha1 no number", used("<kAlpha1>Cu</kAlpha1>"), asked1, asked2, askedRatio, 1, {}},
   };
   for (const Case& c : cases) {
@@ -575,17 +627,21 @@ TEST_F(XrdmlFixture, EveryReadFailureHasItsStatusAndLine) {
     edit(s);
     cases.push_back({what, Text(WithScan(s)), ConversionStatus::conversionError, marker});
   };
-  scan("a count that is no number", [](Scan& s) { s.counts = "100 200\r\n30x 400"; }, "30x");
-  scan("a count beyond a float", [](Scan& s) { s.counts = "100 1e39 300 400"; }, "<counts");
-  scan("a count that is not finite", [](Scan& s) { s.counts = "100 NaN 300 400"; }, "NaN");
+  scan(
+      "a count that is no number", [](Scan& s) { s.counts = "100 200\r\n30x 400"; }, "30x");
+  scan(
+      "a count beyond a float", [](Scan& s) { s.counts = "100 1e39 300 400"; }, "<counts");
+  scan(
+      "a count that is not finite", [](Scan& s) { s.counts = "100 NaN 300 400"; }, "NaN");
   scan(
       "a start that is no number",
       [](Scan& s) { s.twoTheta = Positions("2Theta", Range("ten", "10.06")); }, "<startPosition");
   scan(
       "an end beyond a float",
       [](Scan& s) {
-        s.twoTheta = "<positions axis=\"2Theta\">\r\n<startPosition>1</startPosition>\r\n"
-                     "<endPosition>1e40</endPosition></positions>";
+        s.twoTheta =
+            "<positions axis=\"2Theta\">\r\n<startPosition>1</startPosition>\r\n"
+            "<endPosition>1e40</endPosition></positions>";
       },
       "<endPosition");
   scan(
@@ -599,9 +655,7 @@ TEST_F(XrdmlFixture, EveryReadFailureHasItsStatusAndLine) {
       [](Scan& s) { s.twoTheta = "<positions axis=\"2Theta\" unit=\"deg\"/>"; }, "2Theta");
   scan(
       "more attenuation factors than counts",
-      [](Scan& s) {
-        s.afterCounts = "<beamAttenuationFactors>1 1 1 1 1</beamAttenuationFactors>";
-      },
+      [](Scan& s) { s.afterCounts = "<beamAttenuationFactors>1 1 1 1 1</beamAttenuationFactors>"; },
       "<beamAttenuationFactors");
   scan(
       "a counting time that is no number",
@@ -610,12 +664,12 @@ TEST_F(XrdmlFixture, EveryReadFailureHasItsStatusAndLine) {
   const std::string whole = Text(File{});
   std::string mismatched = whole;
   mismatched.replace(whole.find("</scan>"), 7, "</scn>");
-  cases.push_back({"tags that do not match", mismatched, ConversionStatus::conversionError,
-                   "</scn>"});
+  cases.push_back(
+      {"tags that do not match", mismatched, ConversionStatus::conversionError, "</scn>"});
   std::string unquoted = whole;
   unquoted.replace(whole.find("appendNumber=\"0\""), 16, "appendNumber=0");
-  cases.push_back({"a value without quotes", unquoted, ConversionStatus::conversionError,
-                   "appendNumber=0"});
+  cases.push_back(
+      {"a value without quotes", unquoted, ConversionStatus::conversionError, "appendNumber=0"});
   cases.push_back({"cut in a value", whole.substr(0, whole.find("XRDMeasurement/") + 5),
                    ConversionStatus::unexpectedEnd, ""});
   cases.push_back({"cut in a closing tag", whole.substr(0, whole.find("</dataPoints>") + 4),
