@@ -213,6 +213,7 @@ class XrdmlReader {
     if (countsNode && !numbersOf(countsNode, counts)) return false;
     if (counts.empty()) return input_.refuse("THE SCAN HOLDS NO COUNTS");
     if (!takePositions(scan, counts.size())) return false;
+    noteUnit(countsNode);
     if (counts.size() > static_cast<std::size_t>(input_.room())) {
       return input_.fail(ConversionStatus::tooManyPoints);
     }
@@ -227,6 +228,15 @@ class XrdmlReader {
     }
     pattern_.pointCount = static_cast<std::int32_t>(counts.size());
     return true;
+  }
+
+  // Intensities are kept in the unit the file stores them in, which is counts in every file
+  // seen; another unit is named.
+  void noteUnit(pugi::xml_node countsNode) {
+    const std::string_view unit = AttributeOf(countsNode, "unit");
+    if (unit.empty() || SameName(unit, "counts")) return;
+    input_.note("the intensities are in " + OneLine(unit, kMostQuotedText) +
+                ", as the file stores them");
   }
 
   // The 2-theta of every point: from a start and an end (evenly between them), or listed one

@@ -562,6 +562,29 @@ TEST_F(XrdmlFixture, TakesTheWavelengthsAsStatedOrAsksForThem) {
   }
 }
 
+// Intensities are kept as the file stores them, in whatever unit; one other than counts is named.
+TEST_F(XrdmlFixture, IntensitiesInTheUnitTheFileStoresThem) {
+  struct Case {
+    std::string element;
+    std::vector<std::string> notes;
+  };
+  const std::vector<Case> cases{
+      {"<counts unit=\"counts\">1.5 2 3 4</counts>", {}},
+      {"<intensities>1.5 2 3 4</intensities>", {}},
+      {"<intensities unit=\"counts per second\">1.5 2 3 4</intensities>",
+       {"the intensities are in counts per second, as the file stores them"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    Scan s;
+    s.countsName = "unused";
+    s.afterCounts = c.element;
+    ASSERT_EQ(read(Text(WithScan(s))), ConversionStatus::success);
+    EXPECT_EQ(counts(), (std::vector<float>{1.5F, 2, 3, 4}));
+    EXPECT_EQ(notes(), c.notes);
+  }
+}
+
 TEST_F(XrdmlFixture, TitleFromTheSampleIdElseItsName) {
   struct Case {
     std::string sample;
