@@ -11,7 +11,7 @@ namespace kavit {
 // Elements of the XML scan files, found by their local names: the namespaces and prefixes that
 // instruments write change from version to version, the names of the elements do not.
 
-// The part of an element's or attribute's name after its prefix ("x:counts" gives "counts").
+// An element's or attribute's name without its prefix ("x:counts" gives "counts").
 std::string_view LocalName(const char* name);
 
 // The first child element of `node` with the local name; an empty node when there is none.
