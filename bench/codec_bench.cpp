@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/session.h"
 #include "formats/ascii_xy.h"
+#include "formats/bruker_brml.h"
 #include "formats/bruker_raw.h"
 #include "formats/dbw.h"
 #include "formats/format_registry.h"
@@ -31,6 +32,7 @@
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
 #include "formats/stoe_raw.h"
+#include "formats/xrdml.h"
 #include "tests/zip_files.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
@@ -362,6 +364,71 @@ std::string RasxFile(std::int64_t n) {
                       {"root.xml", "<Root Version=\"1.1.0.0\"/>"}});
 }
 
+// An XRDML 2.1 scan as a diffractometer writes it: the counts of every step on one line.
+std::string XrdmlFile(std::int64_t n) {
+  std::string counts;
+  for (std::int64_t i = 0; i < n; ++i) counts += (i == 0 ? "" : " ") + Whole(SyntheticCount(i));
+  Lines lines;
+  lines
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      << "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\" status=\"Completed\">"
+      << "\t<sample type=\"To be analyzed\"><id>Synthetic scan</id><name/></sample>"
+      << "\t<xrdMeasurement measurementType=\"Scan\" status=\"Completed\">"
+      << "\t\t<usedWavelength intended=\"K-Alpha\">"
+      << "\t\t\t<kAlpha1 unit=\"Angstrom\">1.5405980</kAlpha1>"
+      << "\t\t\t<kAlpha2 unit=\"Angstrom\">1.5444260</kAlpha2>"
+      << "\t\t\t<ratioKAlpha2KAlpha1>0.5000</ratioKAlpha2KAlpha1>"
+      << "\t\t</usedWavelength>"
+      << "\t\t<scan appendNumber=\"0\" mode=\"Continuous\" scanAxis=\"Gonio\" status=\"Completed\">"
+      << "\t\t\t<dataPoints>"
+      << "\t\t\t\t<positions axis=\"2Theta\" unit=\"deg\">"
+      << "\t\t\t\t\t<startPosition>" + FixedDecimals(kStart, 5) + "</startPosition>"
+      << "\t\t\t\t\t<endPosition>" + FixedDecimals(Angle(n - 1), 5) + "</endPosition>"
+      << "\t\t\t\t</positions>"
+      << "\t\t\t\t<commonCountingTime unit=\"seconds\">1.000</commonCountingTime>"
+      << "\t\t\t\t<counts unit=\"counts\">" + counts + "</counts>"
+      << "\t\t\t</dataPoints>"
+      << "\t\t</scan>"
+      << "\t</xrdMeasurement>"
+      << "</xrdMeasurements>";
+  return lines.text();
+}
+
+// A BRML archive of one scan, stored rather than deflated so that the read, not the unpacking,
+// is measured: a row of time, absorber, 2-theta, theta and counts for each step.
+std::string BrmlFile(std::int64_t n) {
+  Lines lines;
+  lines << "<?xml version=\"1.0\"?>"
+        << "<RawData xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        << "  <DataRoutes>"
+        << "    <DataRoute RouteFlag=\"Measured\">"
+        << "      <ScanInformation ScanName=\"LockedCoupled\"><TimePerStep>1</TimePerStep>"
+        << "        <ScanAxes><ScanAxisInfo AxisId=\"TwoTheta\"><Start>" +
+               FixedDecimals(kStart, 9) + "</Start><Stop>" + FixedDecimals(Angle(n - 1), 9) +
+               "</Stop><Increment>" + FixedDecimals(kStep, 9) +
+               "</Increment></ScanAxisInfo></ScanAxes>"
+        << "      </ScanInformation>";
+  for (std::int64_t i = 0; i < n; ++i) {
+    lines << "      <Datum>1,1," + FixedDecimals(Angle(i), 9) + "," +
+                 FixedDecimals(Angle(i) / 2.0, 9) + "," + Whole(SyntheticCount(i)) + "</Datum>";
+  }
+  lines << "      <DataViews>"
+        << "        <RawDataView xsi:type=\"FixedRawDataView\" Start=\"0\" Length=\"1\" "
+           "LogicName=\"MeasuredTime\" />"
+        << "        <RawDataView xsi:type=\"VaryingRawDataView\" Start=\"2\" Length=\"2\"><Varying>"
+           "<FieldDefinitions FieldName=\"TwoTheta\" /><FieldDefinitions FieldName=\"Theta\" />"
+           "</Varying></RawDataView>"
+        << "        <RawDataView xsi:type=\"RecordedRawDataView\" Start=\"4\" Length=\"1\" />"
+        << "      </DataViews>"
+        << "    </DataRoute>"
+        << "  </DataRoutes>"
+        << "  <FixedInformation><Tube><WaveLengthAlpha1 Unit=\"A\" Value=\"1.5406\" />"
+           "<WaveLengthAlpha2 Unit=\"A\" Value=\"1.54439\" /><WaveLengthRatio Value=\"0.5\" />"
+           "</Tube></FixedInformation>"
+        << "</RawData>";
+  return test::ZipOf({{"Experiment0/RawData0.xml", lines.text()}});
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
@@ -525,6 +592,8 @@ void BM_ReadStoeRaw(benchmark::State& state) {
 void BM_ReadBrukerRaw(benchmark::State& s) {
   ReadScan(s, ReadBrukerRaw, BrukerRawFile(kPoints), "in.raw");
 }
+void BM_ReadXrdml(benchmark::State& s) { ReadScan(s, ReadXrdml, XrdmlFile(kPoints), "in.xrdml"); }
+void BM_ReadBrml(benchmark::State& s) { ReadScan(s, ReadBrukerBrml, BrmlFile(kPoints), "in.brml"); }
 
 void BM_WriteAsciiXy(benchmark::State& s) { WriteScan(s, WriteAsciiXy, kPoints, "out.dat"); }
 void BM_WriteGsas(benchmark::State& s) { WriteScan(s, WriteGsas, kPoints, "out.gsa"); }
@@ -549,6 +618,8 @@ BENCHMARK(BM_ReadPhilipsUdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBrukerRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRigakuRas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRigakuRasx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXrdml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBrml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAsciiXy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGsas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteStoeRaw)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "formats/ascii_xy.h"
+#include "formats/bruker_brml.h"
 #include "formats/bruker_raw.h"
 #include "formats/dbw.h"
 #include "formats/gsas.h"
@@ -19,6 +20,7 @@
 #include "formats/siemens_uxd.h"
 #include "formats/stoe_ascii.h"
 #include "formats/stoe_raw.h"
+#include "formats/xrdml.h"
 
 namespace kavit {
 
@@ -86,7 +88,7 @@ constexpr OutputCapacity kDbwKeeps{
 
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
-constexpr std::array<FormatInfo, 15> kRegistry{{
+constexpr std::array<FormatInfo, 17> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, DetectAsciiXy,
      ReadAsciiXy, WriteAsciiXy, kAsciiXyKeeps},
@@ -109,8 +111,12 @@ constexpr std::array<FormatInfo, 15> kRegistry{{
      ReadStoeAscii, nullptr},
     {"Philips udf", "Phillips udf", "Phillips udf", "*.udf", "UDF", "udf", false, DetectPhilipsUdf,
      ReadPhilipsUdf, nullptr},
+    {"PANalytical xrdml", "PANalytical xrdml", "PANalytical xrdml", "*.xrdml", "XRD", "xrdml",
+     false, DetectXrdml, ReadXrdml, nullptr},
     {"Bruker raw", "Bruker raw", "Bruker raw", "*.raw", "RAW", "bruker-raw", false, DetectBrukerRaw,
      ReadBrukerRaw, nullptr},
+    {"Bruker brml", "Bruker brml", "Bruker brml", "*.brml", "BRM", "brml", false, DetectBrukerBrml,
+     ReadBrukerBrml, nullptr},
     {"Rigaku ras", "Rigaku ras", "Rigaku ras", "*.ras", "RAS", "ras", false, DetectRigakuRas,
      ReadRigakuRas, nullptr},
     {"Rigaku rasx", "Rigaku rasx", "Rigaku rasx", "*.rasx", "RAS", "rasx", false, DetectRigakuRasx,

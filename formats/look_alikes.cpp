@@ -9,6 +9,7 @@
 
 #include "formats/detection.h"
 #include "formats/format_registry.h"
+#include "formats/zip_archive.h"
 
 namespace kavit {
 
@@ -84,37 +85,25 @@ bool StructureCif(const FileSample& sample) {
 
 // ---- text and XML of other instruments ----------------------------------------------------------
 
-bool Xrdml(const FileSample& sample) {
-  return TextStart(sample).starts_with("<") && Holds(sample, "xrdMeasurement");
-}
-
-bool Xml(const FileSample& sample) {
-  const std::string_view text = TextStart(sample);
-  return text.starts_with("<?xml") || text.starts_with("<!--");
-}
-
-// ---- archives ----------------------------------------------------------------------------------
-
-constexpr std::string_view kZipSignature = "PK\x03\x04";
-
-// The entry names of a zip archive stand in plain text in its local headers.
-bool BrukerBrml(const FileSample& sample) {
-  return StartsWith(sample, kZipSignature) &&
-         (Holds(sample, "experimentCollection.xml") || Holds(sample, "Experiment0/"));
-}
-
-// Scan formats that are zip archives are told by the members they hold: a zip archive is a
-// look-alike only when no format here reads it.
-bool ReadByAFormat(const FileSample& sample) {
+// XML and zip archives hold the scans of some formats read here: such a container is named only
+// when no reader here is certain of the file.
+bool NoFormatIsCertain(const FileSample& sample) {
   const std::span<const FormatInfo> formats = FormatRegistry();
-  return std::any_of(formats.begin(), formats.end(), [&](const FormatInfo& format) {
+  return std::none_of(formats.begin(), formats.end(), [&sample](const FormatInfo& format) {
     return format.detect != nullptr && format.detect(sample) == Likeness::certain;
   });
 }
 
+bool Xml(const FileSample& sample) {
+  const std::string_view text = TextStart(sample);
+  return (text.starts_with("<?xml") || text.starts_with("<!--")) && NoFormatIsCertain(sample);
+}
+
+// ---- archives ----------------------------------------------------------------------------------
+
 bool ZipArchive(const FileSample& sample) {
   return (StartsWith(sample, kZipSignature) || StartsWith(sample, "PK\x05\x06")) &&
-         !ReadByAFormat(sample);
+         NoFormatIsCertain(sample);
 }
 
 bool GzipArchive(const FileSample& sample) { return StartsWith(sample, "\x1F\x8B"); }
@@ -139,7 +128,7 @@ bool BmpImage(const FileSample& sample) {
 }
 bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
 
-constexpr std::array<LookAlike, 18> kLookAlikes{{
+constexpr std::array<LookAlike, 16> kLookAlikes{{
     {"PHILIPS RD", PhilipsRd},
     {"GSAS FXYE", GsasFxye},
     {"GSAS RALF", GsasRalf},  // RALF banks hold ALT records: the binning names them
@@ -147,9 +136,7 @@ constexpr std::array<LookAlike, 18> kLookAlikes{{
     {"GSAS ALT", GsasAlt},
     {"TIME-OF-FLIGHT CIF", TimeOfFlightCif},
     {"CRYSTAL STRUCTURE CIF", StructureCif},
-    {"XRDML", Xrdml},
     {"XML", Xml},
-    {"BRUKER BRML", BrukerBrml},
     {"ZIP ARCHIVE", ZipArchive},
     {"GZIP ARCHIVE", GzipArchive},
     {"PNG IMAGE", PngImage},

@@ -15,7 +15,7 @@ struct LookAlike {
   bool (*recognise)(const FileSample& sample);  // reads nothing outside sample.bytes
 };
 
-// Every look-alike, the more particular before the more general ("XRDML" before "XML").
+// Every look-alike, the more particular before the more general ("GSAS RALF" before "GSAS ALT").
 std::span<const LookAlike> LookAlikes();
 
 // The name of the first look-alike that recognises the sample; empty when none does.

@@ -20,7 +20,6 @@ namespace kavit {
 
 namespace {
 
-constexpr std::string_view kZipSignature = "PK\x03\x04";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // ---- the members of the archive ----------------------------------------------------------------
@@ -150,26 +149,9 @@ class RasxReader {
   explicit RasxReader(ScanInput& input) : input_(input), scan_(input) {}
 
   void read() {
-    const std::optional<std::string> bytes = ReadAllBytes(input_.channel());
-    if (!bytes) {
-      input_.failAt(ConversionStatus::conversionError, 0);
-      return;
-    }
-    if (bytes->empty()) {
-      input_.fail(ConversionStatus::unexpectedEnd);
-      return;
-    }
-    const ZipArchive zip(*bytes);
-    if (!zip.isOpen()) {
-      // An archive whose directory at the end is missing was broken off.
-      if (bytes->starts_with(kZipSignature)) {
-        input_.fail(ConversionStatus::unexpectedEnd);
-      } else {
-        input_.refuse("NO ZIP ARCHIVE");
-      }
-      return;
-    }
-    readScan(zip);
+    std::string bytes;
+    const std::unique_ptr<ZipArchive> zip = OpenZippedScan(input_, bytes);
+    if (zip) readScan(*zip);
   }
 
  private:

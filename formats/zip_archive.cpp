@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/conversion_status.h"
+#include "formats/scan_input.h"
+
 namespace kavit {
 
 ZipArchive::ZipArchive(std::string_view bytes) {
@@ -72,6 +75,29 @@ std::optional<std::string> ReadAllBytes(Channel& channel, std::size_t most) {
     content.append(reinterpret_cast<const char*>(chunk.data()), *got);
     if (*got < chunk.size()) return content;
   }
+}
+
+std::unique_ptr<ZipArchive> OpenZippedScan(ScanInput& input, std::string& bytes) {
+  std::optional<std::string> read = ReadAllBytes(input.channel());
+  if (!read) {
+    input.failAt(ConversionStatus::conversionError, 0);
+    return nullptr;
+  }
+  bytes = std::move(*read);
+  if (bytes.empty()) {
+    input.fail(ConversionStatus::unexpectedEnd);
+    return nullptr;
+  }
+  auto archive = std::make_unique<ZipArchive>(bytes);
+  if (archive->isOpen()) return archive;
+  // Its directory stands at the end of an archive: a file that begins as one, or as much of its
+  // signature as it holds, but cannot be opened is one broken off.
+  if (kZipSignature.starts_with(std::string_view(bytes).substr(0, kZipSignature.size()))) {
+    input.fail(ConversionStatus::unexpectedEnd);
+  } else {
+    input.refuse("NOT A ZIP ARCHIVE");
+  }
+  return nullptr;
 }
 
 }  // namespace kavit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,18 @@ class ZipArchive final {
  private:
   ::zip* archive_ = nullptr;
 };
+
+class ScanInput;
+
+// The start of a zip archive's first member: what a zipped scan file begins with.
+inline constexpr std::string_view kZipSignature = "PK\x03\x04";
+
+// What a reader of a zipped scan format begins with: the file read whole into `bytes` (which must
+// outlive the archive) and opened as an archive. Nothing once the reading has ended: a file that
+// cannot be read (an error before line 1), an empty one, one cut short (it begins as an archive,
+// or as much of its signature as it holds, but its directory at the end is missing: an
+// unexpected end), and one that is no zip archive at all (refused).
+std::unique_ptr<ZipArchive> OpenZippedScan(ScanInput& input, std::string& bytes);
 
 // Every byte of a file from where its channel stands, at most `most`; nothing when the file is
 // larger or cannot be read.

@@ -318,6 +318,51 @@ std::string Rasx(const Scan& s) {
                       {"root.xml", "<Root Version=\"1.1.0.0\"/>"}});
 }
 
+// PANalytical XRDML: an element on each line, the counts on one.
+std::vector<std::string> XrdmlLines(const Scan& s) {
+  std::string counts;
+  for (std::int32_t i = 0; i < s.points; ++i) counts += (i == 0 ? "" : " ") + Count(i);
+  return {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+          "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">",
+          "<sample><id>Quartz standard</id></sample>",
+          "<xrdMeasurement measurementType=\"Scan\">",
+          "<usedWavelength><kAlpha1>1.54056</kAlpha1><kAlpha2>1.54439</kAlpha2></usedWavelength>",
+          "<scan scanAxis=\"Gonio\"><dataPoints>",
+          "<positions axis=\"2Theta\" unit=\"deg\">",
+          "<startPosition>" + Start() + "</startPosition>",
+          "<endPosition>" + End(s) + "</endPosition>",
+          "</positions>",
+          "<commonCountingTime>2.000</commonCountingTime>",
+          "<counts unit=\"counts\">" + counts + "</counts>",
+          "</dataPoints></scan>",
+          "</xrdMeasurement>",
+          "</xrdMeasurements>"};
+}
+
+// Bruker BRML: a zip archive of the raw data, one Datum row of time, absorber, 2-theta, theta and
+// counts for each point.
+std::string Brml(const Scan& s) {
+  std::string rawData =
+      "<?xml version=\"1.0\"?>\r\n"
+      "<RawData xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+      "<DataRoutes><DataRoute RouteFlag=\"Measured\">\r\n"
+      "<ScanInformation><TimePerStep>2</TimePerStep></ScanInformation>\r\n";
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    rawData +=
+        "<Datum>2,1," + Quarters(40 + i * s.stepQuarters) + ",5," + Count(i) + "</Datum>\r\n";
+  }
+  rawData +=
+      "<DataViews><RawDataView xsi:type=\"FixedRawDataView\" Start=\"0\" Length=\"1\" "
+      "LogicName=\"MeasuredTime\" /><RawDataView xsi:type=\"VaryingRawDataView\" Start=\"2\" "
+      "Length=\"2\"><Varying><FieldDefinitions FieldName=\"TwoTheta\" /><FieldDefinitions "
+      "FieldName=\"Theta\" /></Varying></RawDataView><RawDataView "
+      "xsi:type=\"RecordedRawDataView\" Start=\"4\" Length=\"1\" /></DataViews>\r\n"
+      "</DataRoute></DataRoutes>\r\n<FixedInformation><InfoItem Name=\"SampleName\" "
+      "Value=\"Quartz standard\" /><Tube><WaveLengthAlpha1 Value=\"1.54056\" /></Tube>"
+      "</FixedInformation>\r\n</RawData>\r\n";
+  return test::ZipOf({{"Experiment0/RawData0.xml", rawData}});
+}
+
 // ---- the readers -------------------------------------------------------------------------------
 
 // A numeric field of a text file: the columns (from 0) of one line that a value fills, and the
@@ -402,7 +447,12 @@ const std::vector<Reader>& Readers() {
        Text(UdfLines),
        {In(1, 13, 8), In(2, 15, 9), In(2, 25, 9), In(3, 14, 7), In(4, 12, 8), In(5, 12, 8),
         In(6, 13, 8), In(8, 0, 8), In(8, 63, 8), In(9, 9, 8)}},
+      {"PANalytical XRDML",
+       FormatOf("xrdml"),
+       Text(XrdmlLines),
+       {In(7, 15, 5), In(8, 13, 5), In(10, 20, 5), In(11, 22, 3), In(11, 58, 3)}},
       {"Bruker raw", FormatOf("bruker-raw"), BrukerRaw, {}, true},
+      {"Bruker BRML", FormatOf("brml"), Brml, {}, true},
       // The header's numbers are read where they are usable and passed over where not: only the
       // data lines are fields that fail.
       {"Rigaku RAS",
@@ -520,8 +570,9 @@ TEST(BadInput, AnEmptyFileEndsTooSoon) {
 }
 
 // A file cut short anywhere, as a copy broken off, is read to where it ends: never more points
-// than the whole file holds. A Stoe raw file is all fixed blocks, and a Bruker raw file states
-// the length of all it holds, so every cut ends too soon.
+// than the whole file holds. A Stoe raw file is all fixed blocks, a Bruker raw file states the
+// length of all it holds, and a zip archive keeps its directory at its end, so every cut of them
+// ends too soon.
 TEST(BadInput, AFileCutAtEveryByte) {
   const TempDir dir;
   for (const Reader& reader : Readers()) {
@@ -535,7 +586,7 @@ TEST(BadInput, AFileCutAtEveryByte) {
       if (o.status == ConversionStatus::success) {
         EXPECT_LE(o.pointCount, 10);
       }
-      if (reader.format == 4 || reader.format == FormatOf("bruker-raw")) {
+      if (reader.binary) {
         EXPECT_EQ(o.status, ConversionStatus::unexpectedEnd);
       }
       if (HasFailure()) return;

@@ -191,6 +191,15 @@ std::vector<FormatCase> FormatCases() {
       {"Rigaku RASX, the conditions first",
        Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Data0/MesurementConditions0.xml", false, "rasx",
        Likeness::certain},
+      {"XRDML with a prolog, which other XML has too",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xrdMeasurements xmlns=\"x\">\r\n", true,
+       "xrdml", Likeness::certain},
+      {"XRDML without a prolog",
+       "<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">", true, "xrdml",
+       Likeness::certain},
+      {"BRML, a zip archive of an experiment",
+       Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Experiment0/RawData0.xml", true, "brml",
+       Likeness::certain},
   };
 }
 
@@ -237,11 +246,7 @@ std::vector<LookAlikeCase> LookAlikeCases() {
        true, "TIME-OF-FLIGHT CIF"},
       {Lines({"data_quartz", "_cell_length_a 4.913", "loop_", "_atom_site_label", "Si1"}), true,
        "CRYSTAL STRUCTURE CIF"},
-      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xrdMeasurements xmlns=\"x\">\r\n", true,
-       "XRDML"},
-      {"<xrdMeasurements xmlns=\"http://www.xrdml.com/XRDMeasurement/2.1\">", true, "XRDML"},
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?><Root/>", true, "XML"},
-      {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Experiment0/RawData0.xml", true, "BRUKER BRML"},
       {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "readme.txt", true, "ZIP ARCHIVE"},
       // A zip archive of another program that happens to hold a root.xml is no RASX file.
       {Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "root.xml", true, "ZIP ARCHIVE"},
@@ -474,7 +479,7 @@ TEST(Detection, RealFilesAreTold) {
       {"Tutorial_04.xye", "ascii-xy", ""},
       {"Tutorial_06.raw", "bruker-raw", ""},
       {"pyxrd_brk_raw1.raw", "bruker-raw", ""},
-      {"fairmat_m54313_om2th_10.xrdml", "(none)", "XRDML"},
+      {"fairmat_m54313_om2th_10.xrdml", "xrdml", ""},
       {"gsas2_Sample_Repeated_Measurement.rasx", "rasx", ""},
   };
   for (const Case& c : cases) {

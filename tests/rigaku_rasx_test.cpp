@@ -319,7 +319,8 @@ TEST_F(RasxFixture, EveryFailureHasItsStatus) {
   oneNumber.replace(oneNumber.find("10.0000\t100\t1"), 13, "10.0000");
   const std::vector<Case> cases{
       {"an empty file", "", ConversionStatus::unexpectedEnd, 0, ""},
-      {"a text file", "*RAS_DATA_START\r\n", ConversionStatus::notThisFormat, 0, "NO ZIP ARCHIVE"},
+      {"a text file", "*RAS_DATA_START\r\n", ConversionStatus::notThisFormat, 0,
+       "NOT A ZIP ARCHIVE"},
       {"an archive broken off", whole.substr(0, whole.size() / 2), ConversionStatus::unexpectedEnd,
        0, ""},
       {"an archive of other files", ZipOf({{"readme.txt", "hello"}, {"root.xml", kRoot}}),
