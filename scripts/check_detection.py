@@ -4,8 +4,11 @@ expected.tsv lists is looked at with `kavit-convert --info --json` (no --from), 
 
   - a file of a format read here ('read' or 'skip' rows whose format is one of kavit-convert's
     ids) must be detected as that format;
-  - a look-alike ('refuse' rows, and rows of formats kavit-convert does not read) must be detected
-    as no format here, and named as a look-alike.
+  - a file refused as the format its row names ('refuse' rows) must be detected as another format
+    or a look-alike, or, when it is of that format (a scan its reader refuses, an omega scan say),
+    be refused by that reader when --info reads it;
+  - a file of a format kavit-convert does not read must be detected as no format here, and named
+    as a look-alike.
 
 With --written, the folder is one that bench/golden.sh captured instead: every output of a
 conversion that succeeded must be detected as the format it was written in.
@@ -100,6 +103,9 @@ def main():
             if source in ours and expect != "refuse":
                 right = content == source and look_alike is None
                 want = source
+            elif source in ours:
+                right = content != source or "error" in found
+                want = f"not {source}, or refused by its reader"
             else:
                 right = content is None and look_alike is not None
                 want = "a look-alike"
