@@ -396,10 +396,15 @@ bool ScanInput::takeListedPositions(std::span<const double> positions) {
   const std::optional<float> last = AsFloat(positions.back());
   if (!first || !last) return refuse("A 2-THETA POSITION IS OUT OF RANGE");
   const float step = StepOfPoints(*first, *last, static_cast<std::int64_t>(positions.size()));
-  // A thousandth of the step, measured from the first position as the file lists it.
+  // A thousandth of the step, measured from the line through the first and the last position
+  // as the file lists them. Not from the single-precision step: its rounding (a few parts in
+  // 10^8 of 0.001) grows past a thousandth of a step over tens of thousands of points.
   const double tolerance = std::fabs(static_cast<double>(step)) / 1000.0;
+  const double spacing = positions.size() > 1 ? (positions.back() - positions.front()) /
+                                                    static_cast<double>(positions.size() - 1)
+                                              : 0.0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    const double expected = positions.front() + static_cast<double>(i) * static_cast<double>(step);
+    const double expected = positions.front() + static_cast<double>(i) * spacing;
     if (!(std::fabs(positions[i] - expected) <= tolerance)) {
       return refuse("THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
     }

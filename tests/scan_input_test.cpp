@@ -163,6 +163,86 @@ TEST(ScanInputCursor, ARefusalSaysWhy) {
   EXPECT_EQ(t.session->refusal, "no RAW_ signature");
 }
 
+// Positions listed point by point: a constant step, however long the scan, within a thousandth
+// of a step; anything else refused.
+TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
+  const auto stepped = [](double first, double step, std::size_t count) {
+    std::vector<double> positions(count);
+    for (std::size_t i = 0; i < count; ++i) positions[i] = first + static_cast<double>(i) * step;
+    return positions;
+  };
+  // Thousandths of a degree as a file prints them: 0.5, 0.501, ... 71.993.
+  std::vector<double> fine(71494);
+  for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = static_cast<double>(500 + i) / 1000.0;
+  std::vector<double> nudged = stepped(10.0, 0.02, 101);
+  nudged[50] += 0.02 * 0.002;  // two thousandths of a step off the line
+  std::vector<double> justWithin = stepped(10.0, 0.02, 101);
+  justWithin[50] += 0.02 * 0.0009;
+  struct Case {
+    const char* name;
+    std::vector<double> positions;
+    bool taken;
+    float start, step, end;
+    std::string said;  // the note, or the refusal
+  };
+  const std::vector<Case> cases{
+      {"thousandths of a degree over 71494 points", fine, true, 0.5F, 0.001F, 71.993F,
+       "the 2-theta positions are listed point by point: taken as a constant step of 0.001"},
+      {"three points",
+       {10.0, 10.02, 10.04},
+       true,
+       10.0F,
+       0.02F,
+       10.04F,
+       "the 2-theta positions are listed point by point: taken as a constant step of 0.02"},
+      {"falling",
+       {20.0, 19.9, 19.8},
+       true,
+       20.0F,
+       -0.1F,
+       19.8F,
+       "the 2-theta positions are listed point by point: taken as a constant step of -0.1"},
+      {"within a thousandth of a step", justWithin, true, 10.0F, 0.02F, 12.0F,
+       "the 2-theta positions are listed point by point: taken as a constant step of 0.02"},
+      {"one point", {12.5}, true, 12.5F, 0.0F, 12.5F, ""},
+      {"a step that changes",
+       {10.0, 10.02, 10.05},
+       false,
+       0,
+       0,
+       0,
+       "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED"},
+      {"one point off the line", nudged, false, 0, 0, 0,
+       "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED"},
+      {"beyond single precision",
+       {10.0, 1e39},
+       false,
+       0,
+       0,
+       0,
+       "A 2-THETA POSITION IS OUT OF RANGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestSession t;
+    PowderPattern& p = t.pattern();
+    p.twoThetaStart = p.twoThetaStep = p.twoThetaEnd = -7.0F;
+    ScanInput input(*t.session);
+    EXPECT_EQ(input.takeListedPositions(c.positions), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(p.twoThetaStart, c.start);
+      EXPECT_EQ(p.twoThetaStep, c.step);
+      EXPECT_EQ(p.twoThetaEnd, c.end);
+      EXPECT_EQ(t.session->readingNotes,
+                c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    } else {
+      EXPECT_EQ(input.status(), ConversionStatus::notThisFormat);
+      EXPECT_EQ(t.session->refusal, c.said);
+      EXPECT_EQ(p.twoThetaStart, -7.0F);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kavit
 
