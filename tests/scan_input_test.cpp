@@ -178,6 +178,10 @@ TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
   nudged[50] += 0.02 * 0.002;  // two thousandths of a step off the line
   std::vector<double> justWithin = stepped(10.0, 0.02, 101);
   justWithin[50] += 0.02 * 0.0009;
+  const std::string kNote =
+      "the 2-theta positions are listed point by point: taken as a constant step of ";
+  const std::string kUneven = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+  const std::string kOutOfRange = "A 2-THETA POSITION IS OUT OF RANGE";
   struct Case {
     const char* name;
     std::vector<double> positions;
@@ -187,40 +191,14 @@ TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
   };
   const std::vector<Case> cases{
       {"thousandths of a degree over 71494 points", fine, true, 0.5F, 0.001F, 71.993F,
-       "the 2-theta positions are listed point by point: taken as a constant step of 0.001"},
-      {"three points",
-       {10.0, 10.02, 10.04},
-       true,
-       10.0F,
-       0.02F,
-       10.04F,
-       "the 2-theta positions are listed point by point: taken as a constant step of 0.02"},
-      {"falling",
-       {20.0, 19.9, 19.8},
-       true,
-       20.0F,
-       -0.1F,
-       19.8F,
-       "the 2-theta positions are listed point by point: taken as a constant step of -0.1"},
-      {"within a thousandth of a step", justWithin, true, 10.0F, 0.02F, 12.0F,
-       "the 2-theta positions are listed point by point: taken as a constant step of 0.02"},
+       kNote + "0.001"},
+      {"three points", {10.0, 10.02, 10.04}, true, 10.0F, 0.02F, 10.04F, kNote + "0.02"},
+      {"falling", {20.0, 19.9, 19.8}, true, 20.0F, -0.1F, 19.8F, kNote + "-0.1"},
+      {"within a thousandth of a step", justWithin, true, 10.0F, 0.02F, 12.0F, kNote + "0.02"},
       {"one point", {12.5}, true, 12.5F, 0.0F, 12.5F, ""},
-      {"a step that changes",
-       {10.0, 10.02, 10.05},
-       false,
-       0,
-       0,
-       0,
-       "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED"},
-      {"one point off the line", nudged, false, 0, 0, 0,
-       "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED"},
-      {"beyond single precision",
-       {10.0, 1e39},
-       false,
-       0,
-       0,
-       0,
-       "A 2-THETA POSITION IS OUT OF RANGE"},
+      {"a step that changes", {10.0, 10.02, 10.05}, false, 0, 0, 0, kUneven},
+      {"one point off the line", nudged, false, 0, 0, 0, kUneven},
+      {"beyond single precision", {10.0, 1e39}, false, 0, 0, 0, kOutOfRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
