@@ -57,7 +57,7 @@ std::optional<Point> PointOfLine(std::string_view line) {
   const std::optional<double> twoTheta = NumberIn(words[0]);
   const std::optional<float> intensity = FloatIn(words[1]);
   const std::optional<float> sigma = count == 3 ? FloatIn(words[2]) : 0.0F;
-  if (!twoTheta || !intensity || !sigma) return std::nullopt;
+  if (!twoTheta || !AsFloat(*twoTheta) || !intensity || !sigma) return std::nullopt;
   return Point{*twoTheta, *intensity, *sigma};
 }
 

@@ -110,6 +110,14 @@ std::optional<float> WavelengthInComment(std::string_view line) {
   return wavelength;
 }
 
+// An angle in centidegrees as a file of this format holds it: a number that single precision
+// holds.
+std::optional<double> CentidegreesIn(std::string_view word) {
+  const std::optional<double> value = NumberIn(word);
+  if (!value || !AsFloat(*value)) return std::nullopt;
+  return value;
+}
+
 // ---- reading ----------------------------------------------------------------------------------
 
 struct Bank {
@@ -178,9 +186,20 @@ class FxyeReader {
       return std::nullopt;
     }
     bank.points = *points;
-    if (fields.size() > 4) {
-      bank.start = NumberIn(fields[3]);
-      bank.step = NumberIn(fields[4]);
+    // The start and the step stand between the binning and the record type. They may be left
+    // out; where they stand they must be numbers.
+    const auto type = std::find_if(fields.begin(), fields.end(), [](const std::string& field) {
+      return field == kWithEsds || field == kWithoutEsds;
+    });
+    const auto coefficients = static_cast<std::size_t>(type - fields.begin());
+    for (const std::size_t k : {std::size_t{3}, std::size_t{4}}) {
+      if (k >= coefficients) break;
+      const std::optional<double> value = CentidegreesIn(fields[k]);
+      if (!value) {
+        input_.fail(ConversionStatus::conversionError);
+        return std::nullopt;
+      }
+      (k == 3 ? bank.start : bank.step) = value;
     }
     return bank;
   }
@@ -230,7 +249,7 @@ class FxyeReader {
     std::array<std::string_view, 4> words{};
     const std::size_t count = DataWords(line, words);
     if (count != (chosen_.esds ? 3U : 2U)) return input_.fail(ConversionStatus::conversionError);
-    const std::optional<double> x = NumberIn(words[0]);
+    const std::optional<double> x = CentidegreesIn(words[0]);
     const std::optional<float> intensity = FloatIn(words[1]);
     const std::optional<float> esd = chosen_.esds ? FloatIn(words[2]) : 0.0F;
     if (!x || !intensity || !esd) return input_.fail(ConversionStatus::conversionError);
