@@ -23,7 +23,7 @@ namespace {
 constexpr float kNoSigmaBelow = 0.001F;  // a smaller sigma means that none is known
 constexpr std::size_t kPositionColumns = 12;
 constexpr std::size_t kValueColumns = 16;
-// Marks that begin a comment line; they are not part of the title.
+// Marks that begin a comment line; the title is what follows them.
 constexpr std::string_view kCommentMarks = "#!;'";
 
 // The words of a line between blanks and tabs: at most four are kept, the count says whether

@@ -98,7 +98,7 @@ std::optional<float> WavelengthInComment(std::string_view line) {
   const std::size_t word = upper.find(kWord);
   if (word == std::string::npos) return std::nullopt;
   std::string_view rest = TrimmedText(std::string_view(upper).substr(word + kWord.size()));
-  if (rest.starts_with("IS") && rest.size() > 2 && !IsDigit(rest[2]) &&
+  if (rest.starts_with("IS") && rest.size() > 2 &&
       (IsBlank(rest[2]) || rest[2] == ':' || rest[2] == '=')) {
     rest = TrimmedText(rest.substr(2));
   }
