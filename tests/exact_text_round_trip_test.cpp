@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -220,6 +221,47 @@ TEST(ExactRoundTrip, EveryPointAndSigmaComesBackAsItWent) {
       EXPECT_EQ(note == losses.end() ? 0 : std::stoi(note->text), counted ? unknown : 0);
     }
   }
+}
+
+// A beamline's files as they are shared beside the project (skipped where they are not): read,
+// written in either format and read back, they keep every point and esd.
+TEST(ExactRoundTrip, RealFxyeFilesComeBackAsTheyWereRead) {
+  const std::string folder = "/work/shared/real-files/modern/";
+  const FormatIndex fxye = FormatByBatchId("fxye", InputFormatCount()).value();
+  int files = 0;
+  for (const char* name : {"gsas2_11bmb_0842.fxye", "gsas2_11bmb_7652.fxye"}) {
+    if (!std::filesystem::exists(folder + name)) continue;
+    ++files;
+    test::TestSession first;
+    first.pattern().maxPoints = PowderPattern::kCapacity;
+    ASSERT_TRUE(first.session->inputChannel.openForReading(folder + name));
+    ASSERT_EQ(ReadFormat(fxye, *first.session), ConversionStatus::success);
+    const PowderPattern& read = first.pattern();
+    for (const std::string_view id : {"fxye", "xye"}) {
+      SCOPED_TRACE(std::string(name) + " through " + std::string(id));
+      const FormatIndex format = FormatByBatchId(id, InputFormatCount()).value();
+      test::TempDir dir;
+      ASSERT_TRUE(first.session->outputChannel.openForWriting(dir.file("scan")));
+      ASSERT_EQ(WriteFormat(format, *first.session), ConversionStatus::success);
+      ASSERT_TRUE(first.session->outputChannel.close());
+      test::TestSession again;
+      PowderPattern& back = again.pattern();
+      back.maxPoints = PowderPattern::kCapacity;
+      ASSERT_TRUE(again.session->inputChannel.openForReading(dir.file("scan")));
+      ASSERT_EQ(ReadFormat(format, *again.session), ConversionStatus::success);
+      ASSERT_EQ(back.pointCount, read.pointCount);
+      EXPECT_EQ(Bits(back.twoThetaStart), Bits(read.twoThetaStart));
+      EXPECT_EQ(Bits(back.twoThetaStep), Bits(read.twoThetaStep));
+      EXPECT_EQ(back.wavelength1, read.wavelength1);
+      int mismatches = 0;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(read.pointCount); ++k) {
+        mismatches += Bits(back.intensities[k]) != Bits(read.intensities[k]);
+        mismatches += Bits(back.sigmas[k]) != Bits(read.sigmas[k]);
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+  if (files == 0) GTEST_SKIP() << "no shared real files here";
 }
 
 }  // namespace
