@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -17,12 +18,14 @@
 #include "core/clock.h"
 #include "core/session.h"
 #include "formats/ascii_xy.h"
+#include "formats/ascii_xye.h"
 #include "formats/bruker_brml.h"
 #include "formats/bruker_raw.h"
 #include "formats/dbw.h"
 #include "formats/format_registry.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
+#include "formats/gsas_fxye.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
@@ -429,6 +432,34 @@ std::string BrmlFile(std::int64_t n) {
   return test::ZipOf({{"Experiment0/RawData0.xml", lines.text()}});
 }
 
+// A beamline's FXYE file: 2-theta in centidegrees, fractional intensities and their esds.
+std::string FxyeFile(std::int64_t n) {
+  Lines lines;
+  lines << "Synthetic scan"
+        << "# Calibrated wavelength = 0.413529"
+        << "BANK 1 " + Whole(n) + " " + Whole(n) + " CONS 500.000 0.100 0 0 FXYE";
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double count = static_cast<double>(SyntheticCount(i)) + static_cast<double>(i % 4) * 0.25;
+    lines << RightJustified(FixedDecimals(100.0 * Angle(i), 3), 12) +
+                 RightJustified(FixedDecimals(count, 4), 11) +
+                 RightJustified(FixedDecimals(std::sqrt(count), 5), 15);
+  }
+  return lines.text();
+}
+
+// An x-y-e file as the powder-solution programs have it: the wavelength alone, then x, y, sigma.
+std::string XyeFile(std::int64_t n) {
+  Lines lines;
+  lines << "1.5406";
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double count = static_cast<double>(SyntheticCount(i)) + static_cast<double>(i % 4) * 0.25;
+    lines << RightJustified(FixedDecimals(Angle(i), 4), 12) +
+                 RightJustified(FixedDecimals(count, 4), 12) +
+                 RightJustified(FixedDecimals(std::sqrt(count), 4), 12);
+  }
+  return lines.text();
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
@@ -554,6 +585,11 @@ void BM_ReadRigakuRasx(benchmark::State& s) {
   ReadScan(s, ReadRigakuRasx, RasxFile(kPoints), "in.rasx");
 }
 
+void BM_ReadGsasFxye(benchmark::State& s) {
+  ReadScan(s, ReadGsasFxye, FxyeFile(kPoints), "in.fxye");
+}
+void BM_ReadAsciiXye(benchmark::State& s) { ReadScan(s, ReadAsciiXye, XyeFile(kPoints), "in.xye"); }
+
 // A Stoe raw file as the writer makes it.
 void BM_ReadStoeRaw(benchmark::State& state) {
   const TempFolder folder;
@@ -602,6 +638,8 @@ void BM_WriteStoeRaw(benchmark::State& s) {
 }
 void BM_WriteUxd(benchmark::State& s) { WriteScan(s, WriteSiemensUxd, kMostUxdPoints, "out.uxd"); }
 void BM_WriteDbw(benchmark::State& s) { WriteScan(s, WriteDbw, kPoints, "out.dbw"); }
+void BM_WriteGsasFxye(benchmark::State& s) { WriteScan(s, WriteGsasFxye, kPoints, "out.fxye"); }
+void BM_WriteAsciiXye(benchmark::State& s) { WriteScan(s, WriteAsciiXye, kPoints, "out.xye"); }
 
 BENCHMARK(BM_ReadAsciiXy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGsas)->Unit(benchmark::kMillisecond);
@@ -620,11 +658,15 @@ BENCHMARK(BM_ReadRigakuRas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRigakuRasx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXrdml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBrml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGsasFxye)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAsciiXye)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAsciiXy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteGsas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteStoeRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteUxd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDbw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteGsasFxye)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAsciiXye)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kavit::bench

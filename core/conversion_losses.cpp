@@ -112,6 +112,7 @@ class LossList {
   std::vector<ConversionLoss> take() {
     points();
     sigmas();
+    countingSigmas();
     intensities();
     twoTheta();
     title();
@@ -138,6 +139,24 @@ class LossList {
     const auto known = Held(pattern_, pattern_.sigmas);
     if (std::none_of(known.begin(), known.end(), [](float s) { return s >= kLeastSigma; })) return;
     add(ConversionLoss::Kind::sigmas, "the sigmas are not written", "has no column for them");
+  }
+
+  // The sigma column of a format that has one for every point, or of a scan that knows some:
+  // what stands there for a point whose sigma is not known.
+  void countingSigmas() {
+    using CountingSigmas = OutputCapacity::CountingSigmas;
+    if (capacity_.countingSigmas == CountingSigmas::never) return;
+    const auto known = Held(pattern_, pattern_.sigmas);
+    const auto unknown = static_cast<std::size_t>(
+        std::count_if(known.begin(), known.end(), [](float s) { return !(s >= kLeastSigma); }));
+    if (unknown == 0) return;
+    if (capacity_.countingSigmas == CountingSigmas::besideKnownOnes && unknown == known.size()) {
+      return;  // no column at all
+    }
+    add(ConversionLoss::Kind::countingSigmas,
+        Whole(static_cast<std::int64_t>(unknown)) +
+            (unknown == 1 ? " point has no sigma" : " points have no sigma"),
+        "writes the square root of the intensity in its place (1 where that is 0)");
   }
 
   void intensities() {
@@ -179,6 +198,10 @@ class LossList {
   void title() {
     const std::string_view title = pattern_.title.trimmed();
     if (title.empty()) return;
+    if (capacity_.titleWidth == 0 && !capacity_.titleEndsAtThreeBlanks) {
+      add(ConversionLoss::Kind::title, "the title is not written", "has no field for it");
+      return;
+    }
     if (capacity_.titleEndsAtThreeBlanks) {
       // A title that starts with three blanks is written whole.
       const std::size_t run = title.find(kThreeBlanks);
@@ -202,6 +225,11 @@ class LossList {
       add(ConversionLoss::Kind::wavelengths, "the wavelengths are not written",
           "has no field for them");
       return;
+    }
+    if (capacity_.alpha1Only && pattern_.wavelength2 != 0.0F) {
+      add(ConversionLoss::Kind::alpha2,
+          "the alpha2 wavelength " + Shortest(pattern_.wavelength2) + " is not written",
+          "has no field for it");
     }
     if (capacity_.intensityRatio || pattern_.intensityRatio == 0.0F) return;
     add(ConversionLoss::Kind::intensityRatio,

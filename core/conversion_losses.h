@@ -13,10 +13,12 @@ struct ConversionLoss {
   enum class Kind {
     points,          // more points than the format can count: the write is refused
     sigmas,          // no column for them
+    countingSigmas,  // points without one get counting statistics in the sigma column
     intensities,     // fractions rounded or cut off
     twoTheta,        // digits beyond the field's decimals
-    title,           // cut to the field
+    title,           // cut to the field, or not written at all
     wavelengths,     // no field for them
+    alpha2,          // alpha1 is kept, alpha2 is not
     intensityRatio,  // the wavelengths are kept, their ratio is not
     countTime,       // no field for it
   };

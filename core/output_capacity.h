@@ -33,9 +33,18 @@ struct OutputCapacity {
   bool twoThetaEachPoint = false;
   WrittenNumber intensities{};
   bool sigmas = false;
-  std::int32_t titleWidth = 0;          // characters of the title the file has room for
+  // Where the scan knows no sigma for a point (below 0.001), whether the writer puts the
+  // counting-statistics one in its sigma column.
+  enum class CountingSigmas {
+    never,
+    always,           // the format has a sigma for every point
+    besideKnownOnes,  // only in a scan that knows some sigmas; one without any has no column
+  };
+  CountingSigmas countingSigmas = CountingSigmas::never;
+  std::int32_t titleWidth = 0;          // characters of the title the file has room for (0: none)
   bool titleEndsAtThreeBlanks = false;  // the title is written up to its first run of three blanks
   bool wavelengths = false;             // alpha1 and alpha2
+  bool alpha1Only = false;              // with wavelengths: alpha1 alone, neither alpha2 nor ratio
   bool intensityRatio = false;
   bool countTime = false;
   std::int32_t mostPoints = 0;         // 0: as many as a pattern holds

@@ -6,11 +6,13 @@
 
 #include "core/text.h"
 #include "formats/ascii_xy.h"
+#include "formats/ascii_xye.h"
 #include "formats/bruker_brml.h"
 #include "formats/bruker_raw.h"
 #include "formats/dbw.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
+#include "formats/gsas_fxye.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
@@ -86,9 +88,37 @@ constexpr OutputCapacity kDbwKeeps{
     .titleWidth = 50,
 };
 
+// Every number of the scan as the shortest decimal that reads back as the same single-precision
+// value; the positions point by point (in centidegrees), the start and the step on the BANK line.
+// Each point has an esd; alpha1 alone as a comment line; the title line (A80) holds any title.
+constexpr OutputCapacity kGsasFxyeKeeps{
+    .twoThetaStart = {Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .twoThetaStep = {Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .twoThetaEachPoint = true,
+    .intensities = {Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .sigmas = true,
+    .countingSigmas = OutputCapacity::CountingSigmas::always,
+    .titleWidth = 60,
+    .wavelengths = true,
+    .alpha1Only = true,
+};
+
+// As FXYE, in degrees; the sigma column only where the scan knows sigmas; alpha1 alone on the
+// first line; no title.
+constexpr OutputCapacity kAsciiXyeKeeps{
+    .twoThetaStart = {Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .twoThetaStep = {Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .twoThetaEachPoint = true,
+    .intensities = {Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .sigmas = true,
+    .countingSigmas = OutputCapacity::CountingSigmas::besideKnownOnes,
+    .wavelengths = true,
+    .alpha1Only = true,
+};
+
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
-constexpr std::array<FormatInfo, 17> kRegistry{{
+constexpr std::array<FormatInfo, 19> kRegistry{{
     {"", "", "All Files", "*.*", "   ", "", true, nullptr, nullptr, nullptr},
     {"Ascii x-y", "Ascii x-y", "Ascii .dat", "*.dat", "DAT", "ascii-xy", true, DetectAsciiXy,
      ReadAsciiXy, WriteAsciiXy, kAsciiXyKeeps},
@@ -121,6 +151,10 @@ constexpr std::array<FormatInfo, 17> kRegistry{{
      ReadRigakuRas, nullptr},
     {"Rigaku rasx", "Rigaku rasx", "Rigaku rasx", "*.rasx", "RAS", "rasx", false, DetectRigakuRasx,
      ReadRigakuRasx, nullptr},
+    {"GSAS fxye", "GSAS fxye", "GSAS fxye", "*.fxye", "FXY", "fxye", true, DetectGsasFxye,
+     ReadGsasFxye, WriteGsasFxye, kGsasFxyeKeeps},
+    {"Ascii xye", "Ascii xye", "Ascii xye", "*.xye", "XYE", "xye", true, DetectAsciiXye,
+     ReadAsciiXye, WriteAsciiXye, kAsciiXyeKeeps},
 }};
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for

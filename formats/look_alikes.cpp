@@ -49,7 +49,6 @@ bool BankLineHolds(const FileSample& sample, std::initializer_list<std::string_v
   });
 }
 
-bool GsasFxye(const FileSample& sample) { return BankLineHolds(sample, {"FXYE", "FXY"}); }
 bool GsasAlt(const FileSample& sample) { return BankLineHolds(sample, {"ALT"}); }
 bool GsasRalf(const FileSample& sample) { return BankLineHolds(sample, {"RALF"}); }
 
@@ -128,9 +127,8 @@ bool BmpImage(const FileSample& sample) {
 }
 bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
 
-constexpr std::array<LookAlike, 16> kLookAlikes{{
+constexpr std::array<LookAlike, 15> kLookAlikes{{
     {"PHILIPS RD", PhilipsRd},
-    {"GSAS FXYE", GsasFxye},
     {"GSAS RALF", GsasRalf},  // RALF banks hold ALT records: the binning names them
     {"GSAS TIME-OF-FLIGHT", GsasTimeOfFlight},
     {"GSAS ALT", GsasAlt},

@@ -11,7 +11,7 @@ namespace kavit {
 // variant of a format read here that no reader here reads, an archive, a picture. Each is
 // recognised by its signature, and named in messages as its entry says.
 struct LookAlike {
-  std::string_view name;                        // "BRUKER RAW", "GSAS FXYE", "PNG IMAGE", ...
+  std::string_view name;                        // "BRUKER RAW", "GSAS ALT", "PNG IMAGE", ...
   bool (*recognise)(const FileSample& sample);  // reads nothing outside sample.bytes
 };
 

@@ -201,6 +201,31 @@ std::vector<std::string> UdfLines(const Scan& s) {
       counts);
 }
 
+// GSAS FXYE: 2-theta in centidegrees, the intensity and its esd, one point a line.
+std::vector<std::string> FxyeLines(const Scan& s) {
+  const std::string points = std::to_string(s.points);
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right(std::to_string(25 * (40 + i * s.stepQuarters)), 10) +
+                   Right(Count(i) + ".0", 10) + Right("10.0", 8));
+  }
+  return Join(
+      {"Quartz standard", "# Calibrated wavelength = 1.5406",
+       "BANK 1 " + Right(points, 6) + " " + Right(points, 6) + " CONS " + Right("1000", 10) + " " +
+           Right(std::to_string(25 * s.stepQuarters), 10) + " 0 0 FXYE"},
+      data);
+}
+
+// x-y-e: the wavelength alone, then 2-theta, intensity and sigma.
+std::vector<std::string> XyeLines(const Scan& s) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right(Quarters(40 + i * s.stepQuarters), 8) + Right(Count(i) + ".0", 10) +
+                   Right("10.0", 8));
+  }
+  return Join({"1.5406"}, data);
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;
@@ -460,6 +485,18 @@ const std::vector<Reader>& Readers() {
        Text(RasLines),
        {In(13, 0, 8), In(13, 8, 8), In(13, 16, 8), In(22, 8, 8)}},
       {"Rigaku RASX", FormatOf("rasx"), Rasx, {}, true},
+      // The BANK line's point count, start and step; a data line's three numbers. The record
+      // count is not read.
+      {"GSAS FXYE",
+       FormatOf("fxye"),
+       Text(FxyeLines),
+       {In(2, 7, 6), In(2, 26, 10), In(2, 37, 10), In(3, 0, 10), In(3, 10, 10), In(3, 20, 8),
+        In(12, 10, 10)}},
+      // Not the first point: a line of numbers that are not all numbers is a header line there.
+      {"Ascii xye",
+       FormatOf("xye"),
+       Text(XyeLines),
+       {In(2, 0, 8), In(2, 8, 10), In(2, 18, 8), In(10, 8, 10)}},
   };
   return readers;
 }
@@ -746,6 +783,9 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
       {"Rigaku RAS point count (the data lines decide)", FormatOf("ras"),
        replace(CrLf(RasLines(scan)), "*MEAS_DATA_COUNT \"10\"", "*MEAS_DATA_COUNT \"1000000000\""),
        ConversionStatus::success},
+      {"GSAS FXYE point count", FormatOf("fxye"),
+       replace(CrLf(FxyeLines(scan)), "BANK 1     10", "BANK 1 1000000000"),
+       ConversionStatus::tooManyPoints},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

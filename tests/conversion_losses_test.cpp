@@ -137,6 +137,44 @@ TEST(ConversionLosses, EachOutputFormatNamesWhatItCannotHold) {
         "the title is cut to 50 characters: DBW writes it as A50",
         "the wavelengths are not written: DBW has no field for them",
         "the count time is not written: DBW has no field for it"}},
+      // The shortest decimals keep every number; FXYE has an esd for every point, x-y-e a
+      // sigma column only in a scan that knows some, and a wavelength line but no title.
+      {"fxye",
+       PlainScan,
+       {},
+       {"5 points have no sigma: GSAS fxye writes the square root of the intensity in its place "
+        "(1 where that is 0)"}},
+      {"xye", PlainScan, {}, {"the title is not written: Ascii xye has no field for it"}},
+      {"xye", PlainScan, {.title = ""}, {}},
+      {"fxye", PlainScan, {.sigmas = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}}, {}},
+      {"fxye",
+       RichScan,
+       {},
+       {"3 points have no sigma: GSAS fxye writes the square root of the intensity in its place "
+        "(1 where that is 0)",
+        "the alpha2 wavelength 1.54439 is not written: GSAS fxye has no field for it",
+        "the intensity ratio alpha2/alpha1 0.5 is not written: GSAS fxye has no field for it",
+        "the count time is not written: GSAS fxye has no field for it"}},
+      {"xye",
+       RichScan,
+       {.sigmas = {{1, 2}, {3, 4}, {4, 5}}},
+       {"the title is not written: Ascii xye has no field for it",
+        "the alpha2 wavelength 1.54439 is not written: Ascii xye has no field for it",
+        "the intensity ratio alpha2/alpha1 0.5 is not written: Ascii xye has no field for it",
+        "the count time is not written: Ascii xye has no field for it"}},
+      {"xye",
+       RichScan,
+       {.title = ""},
+       {"3 points have no sigma: Ascii xye writes the square root of the intensity in its place "
+        "(1 where that is 0)",
+        "the alpha2 wavelength 1.54439 is not written: Ascii xye has no field for it",
+        "the intensity ratio alpha2/alpha1 0.5 is not written: Ascii xye has no field for it",
+        "the count time is not written: Ascii xye has no field for it"}},
+      {"fxye",
+       PlainScan,
+       {.counts = {{0, 12.1875F}, {1, 0.0625F}},
+        .sigmas = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+       {}},
       // Nothing is written in a format without a writer, so nothing is lost to it.
       {"ard", RichScan, {}, {}},
       // The point counts at the edge of what a format can count.
@@ -196,8 +234,16 @@ TEST(ConversionLosses, EveryFormatThatCanBeWrittenDescribesWhatItKeeps) {
     EXPECT_NE(keeps.intensities.form, WrittenNumber::Form::none);
     EXPECT_NE(keeps.twoThetaStart.form, WrittenNumber::Form::none);
     EXPECT_NE(keeps.twoThetaStep.form, WrittenNumber::Form::none);
-    EXPECT_TRUE(keeps.titleWidth > 0 || keeps.titleEndsAtThreeBlanks);
     EXPECT_EQ(keeps.mostPoints > 0, !keeps.pointCountField.empty());
+    EXPECT_FALSE(keeps.alpha1Only && !keeps.wavelengths);
+    // A format with no room for a title says so for a scan that has one.
+    if (keeps.titleWidth == 0 && !keeps.titleEndsAtThreeBlanks) {
+      auto pattern = std::make_unique<PowderPattern>();
+      PlainScan(*pattern);
+      const std::vector<ConversionLoss> losses = ConversionLosses(*pattern, format);
+      EXPECT_TRUE(std::any_of(losses.begin(), losses.end(),
+                              [](const ConversionLoss& l) { return l.kind == Kind::title; }));
+    }
   }
 }
 
@@ -223,7 +269,7 @@ float WrittenAngle(const std::vector<ConversionLoss>& losses, std::string_view n
 }
 
 TEST(ConversionLosses, TheNotesOnNumbersAgreeWithWhatTheFormatsReaderGetsBack) {
-  for (const std::string_view id : {"gsas", "stoe-raw", "uxd", "dbw", "ascii-xy"}) {
+  for (const std::string_view id : {"gsas", "stoe-raw", "uxd", "dbw", "ascii-xy", "fxye", "xye"}) {
     SCOPED_TRACE(id);
     const FormatIndex format = FormatByBatchId(id, FormatList::output).value();
     test::TempDir dir;

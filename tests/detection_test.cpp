@@ -200,6 +200,13 @@ std::vector<FormatCase> FormatCases() {
       {"BRML, a zip archive of an experiment",
        Bytes("PK\x03\x04\x14\0\0\0\x08\0", 30) + "Experiment0/RawData0.xml", true, "brml",
        Likeness::certain},
+      {"GSAS FXYE after comment lines",
+       Lines({"GSAS input created by BIN11BM", "# Mean wavelength is:     0.589183",
+              "BANK 1 3 3 CONS 49.900 0.100 0 0 FXYE", "   49.900  36.198  2.1",
+              "   50.000  26.919  1.9", "   50.100  27.574  1.9"}),
+       true, "fxye", Likeness::certain},
+      {"GSAS FXY, no esds", Lines({"t", "bank1 2 2 const 4990 10 0 0 fxy", "4990 36", "5000 27"}),
+       true, "fxye", Likeness::certain},
   };
 }
 
@@ -210,10 +217,16 @@ TEST(Detection, EachFormatKnowsItsOwnLayouts) {
     EXPECT_EQ(IdOf(found.format), c.id);
     EXPECT_GE(found.likeness, c.least);
     EXPECT_TRUE(found.lookAlike.empty()) << found.lookAlike;
-    // Every other format's own detector finds it less likely.
+    // Every other format's own detector finds it less likely; but x-y lines separated by blanks
+    // are x-y-e lines as well, which the two formats find alike (the extension decides).
     for (FormatIndex other = kFirstRealFormat; other <= InputFormatCount(); ++other) {
       if (other == found.format) continue;
-      EXPECT_LT(FormatAt(other).detect(SampleOf(c.bytes, c.whole)), found.likeness) << IdOf(other);
+      const Likeness seen = FormatAt(other).detect(SampleOf(c.bytes, c.whole));
+      if (c.id == "ascii-xy" && IdOf(other) == "xye") {
+        EXPECT_LE(seen, found.likeness);
+      } else {
+        EXPECT_LT(seen, found.likeness) << IdOf(other);
+      }
     }
   }
 }
@@ -230,10 +243,6 @@ std::vector<LookAlikeCase> LookAlikeCases() {
   return {
       {PhilipsRd(), true, "PHILIPS RD"},
       {Bytes("V5RD", 300), true, "PHILIPS RD"},
-      {Lines({"GSAS input created by BIN11BM", "# Mean wavelength is:     0.589183",
-              "BANK 1 3 3 CONS 49.900 0.100 0 0 FXYE", "   49.900  36.198  2.1",
-              "   50.000  26.919  1.9", "   50.100  27.574  1.9"}),
-       true, "GSAS FXYE"},
       {Lines({" Si Std", "BANK 1  5600 1400 CONST   2000.     5.     0.     0. ALT",
               "  64000.  213.8  3.3  64160.  213.8  3.3  64320.  210.1  3.3  64480.  213.3  3.3"}),
        true, "GSAS ALT"},
@@ -319,6 +328,7 @@ TEST(Detection, TheExtensionDecidesUnlessTheContentClearlyDisagrees) {
   const std::string uxd = CrLf({"_SAMPLE='Q'", "_START=10", "_STEPSIZE=0.02", "_COUNTS", " 1 2"});
   const std::string xy = CrLf({"Quartz", "  10.000, 1.0", "  10.020, 2.0"});
   const std::string dbw = CrLf({"  10.000   0.020  10.020  Q", "      1       2"});
+  const std::string xye = Lines({"1.5406", "  10.00  1.0  1.0", "  10.02  2.0  1.4"});
   const std::string stoeAscii =
       Lines({"Title  : Q", "  Range 1 :", "", "", "", "", "  Intensities"});
   struct Case {
@@ -329,8 +339,11 @@ TEST(Detection, TheExtensionDecidesUnlessTheContentClearlyDisagrees) {
   };
   const std::vector<Case> cases{
       {"scan.uxd", uxd, "uxd", false},
-      {"scan.dat", uxd, "uxd", true},       // certain UXD beats a .dat that is no x-y
-      {"scan.xye", xy, "ascii-xy", false},  // an extension that names nothing
+      {"scan.dat", uxd, "uxd", true},      // certain UXD beats a .dat that is no x-y
+      {"scan.xye", xy, "ascii-xy", true},  // commas: an x-y file, not x-y-e
+      {"scan.xye", xye, "xye", false},     // lines of both formats: the extension decides
+      {"scan.dat", xye, "ascii-xy", false},
+      {"scan.fxye", xye, "ascii-xy", true},  // no BANK line: the content decides
       {"scan.dat", xy, "ascii-xy", false},
       {"scan.dat", dbw, "dbw", true},                // a DBW file named like x-y data
       {"scan.asc", stoeAscii, "stoe-ascii", false},  // a shared extension: the content picks

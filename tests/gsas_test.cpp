@@ -591,6 +591,9 @@ TEST_F(GsasFixture, LayoutsThatAreNotReadAreRefused) {
        {"title", "Instrument parameter file:x.prm", "data"},
        "no BANK line after the title"},
   };
+  // Read as the driver reads a file chosen as GSAS cw data: a refusal names the format (or the
+  // look-alike) that the content shows.
+  p.inputFormat = FormatByBatchId("gsas", FormatList::input).value();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.toolkit.clearShown();

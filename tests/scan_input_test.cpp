@@ -190,33 +190,68 @@ TEST(ScanInputCursor, TheScanTheSessionNamesOfThoseAFileHolds) {
   }
 }
 
-TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStepOnlyWhenTheyAreOne) {
-  struct Case {
-    std::string name;
-    std::vector<double> positions;
-    std::string refusal;  // empty: taken
-    float start = 0, step = 0, end = 0;
+// Positions listed point by point: a constant step, however long the scan, within a thousandth
+// of a step; anything else refused.
+TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
+  const auto stepped = [](double first, double step, std::size_t count) {
+    std::vector<double> positions(count);
+    for (std::size_t i = 0; i < count; ++i) positions[i] = first + static_cast<double>(i) * step;
+    return positions;
   };
-  const std::string uneven = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+  // Thousandths of a degree as a file prints them: 0.5, 0.501, ... 71.993.
+  std::vector<double> fine(71494);
+  for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = static_cast<double>(500 + i) / 1000.0;
+  std::vector<double> nudged = stepped(10.0, 0.02, 101);
+  nudged[50] += 0.02 * 0.002;  // two thousandths of a step off the line
+  std::vector<double> justWithin = stepped(10.0, 0.02, 101);
+  justWithin[50] += 0.02 * 0.0009;
+  const std::string kNote =
+      "the 2-theta positions are listed point by point: taken as a constant step of ";
+  const std::string kUneven = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+  const std::string kOutOfRange = "A 2-THETA POSITION IS OUT OF RANGE";
+  struct Case {
+    const char* name;
+    std::vector<double> positions;
+    bool taken;
+    float start, step, end;
+    std::string said;  // the note, or the refusal
+  };
   const std::vector<Case> cases{
-      {"even", {10.0, 10.02, 10.04, 10.06}, "", 10.0F, 0.02F, 10.06F},
-      {"within a thousandth of a step", {10.0, 10.02001, 10.04, 10.06}, "", 10.0F, 0.02F, 10.06F},
-      {"a step no rounding keeps", {5.0, 5.02626, 5.05252, 5.07878}, "", 5.0F, 0.02626F, 5.07878F},
-      {"one point out by a twentieth of a step", {10.0, 10.021, 10.04, 10.06}, uneven},
-      {"a gap", {10.0, 10.02, 10.08, 10.10}, uneven},
-      {"one point", {12.5}, "", 12.5F, 0.0F, 12.5F},
-      {"standing still", {30.0, 30.0, 30.0}, "THE 2-THETA POSITIONS DO NOT MOVE"},
+      {"thousandths of a degree over 71494 points", fine, true, 0.5F, 0.001F, 71.993F,
+       kNote + "0.001"},
+      {"three points", {10.0, 10.02, 10.04}, true, 10.0F, 0.02F, 10.04F, kNote + "0.02"},
+      {"falling", {20.0, 19.9, 19.8}, true, 20.0F, -0.1F, 19.8F, kNote + "-0.1"},
+      {"within a thousandth of a step", justWithin, true, 10.0F, 0.02F, 12.0F, kNote + "0.02"},
+      {"one point", {12.5}, true, 12.5F, 0.0F, 12.5F, ""},
+      {"a step that changes", {10.0, 10.02, 10.05}, false, 0, 0, 0, kUneven},
+      {"one point off the line", nudged, false, 0, 0, 0, kUneven},
+      {"beyond single precision", {10.0, 1e39}, false, 0, 0, 0, kOutOfRange},
+      {"a step that four decimals would move",
+       {5.0, 5.02626, 5.05252, 5.07878},
+       true,
+       5.0F,
+       0.02626F,
+       5.07878F,
+       kNote + "0.02626"},
+      {"standing still", {30.0, 30.0, 30.0}, false, 0, 0, 0, "THE 2-THETA POSITIONS DO NOT MOVE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TestSession t;
+    PowderPattern& p = t.pattern();
+    p.twoThetaStart = p.twoThetaStep = p.twoThetaEnd = -7.0F;
     ScanInput input(*t.session);
-    EXPECT_EQ(input.takeListedPositions(c.positions), c.refusal.empty());
-    EXPECT_EQ(t.session->refusal, c.refusal);
-    if (c.refusal.empty()) {
-      EXPECT_FLOAT_EQ(t.pattern().twoThetaStart, c.start);
-      EXPECT_FLOAT_EQ(t.pattern().twoThetaStep, c.step);
-      EXPECT_FLOAT_EQ(t.pattern().twoThetaEnd, c.end);
+    EXPECT_EQ(input.takeListedPositions(c.positions), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(p.twoThetaStart, c.start);
+      EXPECT_EQ(p.twoThetaStep, c.step);
+      EXPECT_EQ(p.twoThetaEnd, c.end);
+      EXPECT_EQ(t.session->readingNotes,
+                c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    } else {
+      EXPECT_EQ(input.status(), ConversionStatus::notThisFormat);
+      EXPECT_EQ(t.session->refusal, c.said);
+      EXPECT_EQ(p.twoThetaStart, -7.0F);
     }
   }
 }

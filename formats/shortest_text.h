@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavit {
+
+// Numbers of the text formats whose readers take a number of any length (GSAS FXYE, x-y-e):
+// each written as the shortest decimal that reads back as the very single-precision value, so
+// that a scan leaves such a file and comes back bit for bit.
+
+// Appends the shortest decimal that reads back (rounded once to single precision) as `value`, a
+// finite float: "36.198", "1e+20", "-0".
+void AppendShortest(std::string& text, float value);
+
+// Appends `text` right-aligned in `width` columns, after at least one blank.
+void AppendField(std::string& line, std::string_view text, std::size_t width);
+
+// Whether a position written as `text`, read as a double, divided by 10^scaleDigits and rounded
+// to single precision, is `value`: the way the readers of these formats take a 2-theta position.
+bool PositionReadsBackAs(std::string_view text, int scaleDigits, float value);
+
+// The 2-theta positions of a constant-step scan, start + i * step, as decimal text in degrees
+// times 10^scaleDigits (2: the centidegrees of GSAS). The start and the step are texts that read
+// back (as PositionReadsBackAs says) as the pattern's own. Where both are short decimals, as
+// they mostly are ("49.9", "0.1"), the positions are their exact decimal sums, all with the
+// same number of decimals ("49.900", "50.000"); else the sums in double precision, to as many
+// digits as a double needs. Either way every position lies on the line the start and the step
+// draw, far within a thousandth of a step.
+class SteppedPositions {
+ public:
+  SteppedPositions(float start, float step, std::int64_t points, int scaleDigits);
+
+  const std::string& startText() const { return startText_; }
+  const std::string& stepText() const { return stepText_; }
+  // Appends the text of position i (0 for the start).
+  void append(std::string& text, std::int64_t i) const;
+
+ private:
+  bool stepInDecimals(float start, float step, std::int64_t points);
+
+  int scaleDigits_;
+  double start_;  // degrees times the scale, for the positions in double precision
+  double step_;
+  bool decimal_ = false;         // the positions as exact decimal sums:
+  std::int64_t startUnits_ = 0;  // units of the last of `decimals_` decimals
+  std::int64_t stepUnits_ = 0;
+  int decimals_ = 0;
+  std::string startText_;
+  std::string stepText_;
+};
+
+}  // namespace kavit
