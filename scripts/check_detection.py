@@ -3,7 +3,8 @@
 expected.tsv lists is looked at with `kavit-convert --info --json` (no --from), and
 
   - a file of a format read here ('read' or 'skip' rows whose format is one of kavit-convert's
-    ids) must be detected as that format;
+    ids) must be detected as that format, or as another format read here that reads it to the
+    row's number of points (blank-separated lines of x, y and sigma are x-y and x-y-e alike);
   - a file refused as the format its row names ('refuse' rows) must be detected as another format
     or a look-alike, or, when it is of that format (a scan its reader refuses, an omega scan say),
     be refused by that reader when --info reads it;
@@ -40,7 +41,7 @@ def rows(folder):
         name, source, expect = line[head["file"]], line[head["from"]], line[head["expect"]]
         if name not in seen:  # several rows of one file (its scans) are one file here
             seen.add(name)
-            yield name, source, expect
+            yield name, source, expect, line[head["points"]]
 
 
 # bench/golden.sh's outputs: NAME.<output>.file, with NAME.<output>.status beside it.
@@ -94,15 +95,17 @@ def main():
     ours = format_ids(convert)
     wrong = told = 0
     for folder in folders:
-        for name, source, expect in rows(folder):
+        for name, source, expect, points in rows(folder):
             path = os.path.join(folder, name)
             run = subprocess.run([convert, "--info", "--json", path], capture_output=True,
                                  text=True, errors="replace")
             found = json.loads(run.stdout.splitlines()[0])
             content, look_alike = found["content"], found["lookAlike"]
             if source in ours and expect != "refuse":
-                right = content == source and look_alike is None
-                want = source
+                read_alike = (content in ours and "error" not in found and points.isdigit()
+                              and found.get("points") == int(points))
+                right = (content == source or read_alike) and look_alike is None
+                want = source if content == source or not read_alike else f"{source} (or alike)"
             elif source in ours:
                 right = content != source or "error" in found
                 want = f"not {source}, or refused by its reader"
