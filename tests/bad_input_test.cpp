@@ -880,6 +880,51 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
   }
 }
 
+// Every format read here converts into every format written here: a valid file of each, read,
+// written and read back by the written format's own reader, keeps its points and its counts.
+TEST(BadInput, AValidFileOfEachFormatConvertsIntoEveryWrittenFormat) {
+  const TempDir dir;
+  const std::string in = dir.file("in");
+  const std::string out = dir.file("out");
+  for (const Reader& reader : Readers()) {
+    WriteFile(in, reader.file(Scan{}));
+    for (const FormatIndex writer : ListFormats(FormatList::output)) {
+      if (FormatAt(writer).write == nullptr) continue;  // the blank row, Scintag ARD
+      SCOPED_TRACE(reader.name + " into " + std::string(FormatAt(writer).listText));
+      TestSession t;
+      PowderPattern& p = t.pattern();
+      p.maxPoints = PowderPattern::kCapacity;
+      p.inputPath.assign(in);
+      ASSERT_TRUE(t.session->inputChannel.openForReading(in));
+      ASSERT_EQ(ReadFormat(reader.format, *t.session), ConversionStatus::success);
+      t.session->inputChannel.close();
+      std::filesystem::remove(out);
+      p.outputPath.assign(out);
+      ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
+      ASSERT_EQ(WriteFormat(writer, *t.session), ConversionStatus::success);
+      t.session->outputChannel.close();
+
+      TestSession back;
+      PowderPattern& q = back.pattern();
+      q.maxPoints = PowderPattern::kCapacity;
+      q.inputPath.assign(out);
+      // An x-y file is read back past the title line its writer wrote.
+      back.toolkit.queuePlay(xy_input_dialog::kTemplate, [](MemoryUser& user) {
+        user.type(xy_input_dialog::kHeaderLines, "1");
+        user.press(kOkButton);
+      });
+      ASSERT_TRUE(back.session->inputChannel.openForReading(out));
+      ASSERT_EQ(ReadFormat(writer, *back.session), ConversionStatus::success);
+      ASSERT_EQ(q.pointCount, p.pointCount);
+      for (std::int32_t i = 0; i < p.pointCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(q.intensities[k], p.intensities[k]) << "point " << i;
+      }
+      EXPECT_NEAR(q.twoThetaStart, p.twoThetaStart, 0.001F);
+    }
+  }
+}
+
 // A step of zero or below gives no count where the count is worked out from the range: that is
 // a read error of the line that finished the range. Where the file states the count, the step
 // is taken as it stands. A negative step over a rising range gives a count below 1, which the
