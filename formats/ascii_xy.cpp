@@ -274,43 +274,20 @@ ConversionStatus WriteAsciiXy(Session& session) {
 
 namespace {
 
-// Lines of two or three numbers, one point each, after a title or a few header lines of any
-// kind; 2-theta runs one way. Other text formats fail this on their keyword or count lines.
-constexpr std::size_t kXyHeaderLinesUsual = 1;  // a title line, or a wavelength
-constexpr std::size_t kXyHeaderLinesMost = 100;
-
-// How many numbers a line holds when it holds only numbers; 0 otherwise.
-std::size_t NumbersOnly(std::string_view line, std::vector<double>& values) {
-  return NumbersInLine(line, values) ? values.size() : 0;
+// Lines of two or three numbers (separated by blanks, tabs or commas), one point each, after a
+// title or a few header lines of any kind; 2-theta runs one way. Other text formats fail this on
+// their keyword or count lines.
+std::size_t PointColumns(std::string_view line, double& x) {
+  thread_local std::vector<double> values;  // one for all the lines a detection looks at
+  if (!NumbersInLine(line, values) || (values.size() != 2 && values.size() != 3)) return 0;
+  x = values[0];
+  return values.size();
 }
 
 }  // namespace
 
 Likeness DetectAsciiXy(const FileSample& sample) {
-  if (!sample.text) return Likeness::none;
-  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
-  if (lines.empty()) return Likeness::none;
-  // The data are the longest run of point lines that ends the sample, all alike in columns and
-  // with 2-theta never turning back.
-  std::vector<double> values;
-  const std::size_t columns = NumbersOnly(lines.back(), values);
-  if (columns != 2 && columns != 3) return Likeness::none;
-  std::size_t first = lines.size() - 1;
-  double next = values[0];
-  int direction = 0;
-  while (first > 0 && NumbersOnly(lines[first - 1], values) == columns) {
-    const double x = values[0];
-    const int step = x < next ? 1 : (x > next ? -1 : 0);
-    if (step != 0 && direction != 0 && step != direction) break;
-    if (step != 0) direction = step;
-    next = x;
-    --first;
-  }
-  const std::size_t headerLines = first;
-  const std::size_t points = lines.size() - first;
-  if (headerLines > kXyHeaderLinesMost) return Likeness::none;
-  if (points >= 2 && headerLines <= kXyHeaderLinesUsual) return Likeness::likely;
-  return points >= 2 || headerLines <= kXyHeaderLinesUsual ? Likeness::possible : Likeness::none;
+  return PointLinesLikeness(sample, PointColumns);
 }
 
 }  // namespace kavit

@@ -212,11 +212,6 @@ bool WriteAll(Session& session) {
 
 // ---- detection --------------------------------------------------------------------------------
 
-// As an x-y file: a title or a wavelength line before the data is usual, up to a hundred header
-// lines are allowed.
-constexpr std::size_t kHeaderLinesUsual = 1;
-constexpr std::size_t kHeaderLinesMost = 100;
-
 // How many numbers a line of two or three blank-separated numbers holds, its 2-theta in `x`;
 // 0 for any other line.
 std::size_t PointColumns(std::string_view line, double& x) {
@@ -247,27 +242,7 @@ ConversionStatus WriteAsciiXye(Session& session) {
 // with 2-theta never turning back: the lines of an x-y file separated by blanks, which the two
 // formats read alike (the extension, or the registry's order, decides between them).
 Likeness DetectAsciiXye(const FileSample& sample) {
-  if (!sample.text) return Likeness::none;
-  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
-  if (lines.empty()) return Likeness::none;
-  double next = 0;
-  const std::size_t columns = PointColumns(lines.back(), next);
-  if (columns == 0) return Likeness::none;
-  std::size_t first = lines.size() - 1;
-  int direction = 0;
-  double x = 0;
-  while (first > 0 && PointColumns(lines[first - 1], x) == columns) {
-    const int step = x < next ? 1 : (x > next ? -1 : 0);
-    if (step != 0 && direction != 0 && step != direction) break;
-    if (step != 0) direction = step;
-    next = x;
-    --first;
-  }
-  const std::size_t headerLines = first;
-  const std::size_t points = lines.size() - first;
-  if (headerLines > kHeaderLinesMost) return Likeness::none;
-  if (points >= 2 && headerLines <= kHeaderLinesUsual) return Likeness::likely;
-  return points >= 2 || headerLines <= kHeaderLinesUsual ? Likeness::possible : Likeness::none;
+  return PointLinesLikeness(sample, PointColumns);
 }
 
 }  // namespace kavit

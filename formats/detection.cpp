@@ -92,16 +92,31 @@ bool LineStartsWith(std::string_view line, std::string_view word) {
   return line.substr(first).starts_with(word);
 }
 
-std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    const std::size_t begin = at;
-    while (at < text.size() && !IsBlank(text[at])) ++at;
-    if (at > begin) words.push_back(text.substr(begin, at - begin));
+Likeness PointLinesLikeness(const FileSample& sample,
+                            std::size_t (*pointColumns)(std::string_view line, double& x)) {
+  constexpr std::size_t kHeaderLinesUsual = 1;  // a title line, or a wavelength
+  constexpr std::size_t kHeaderLinesMost = 100;
+  if (!sample.text) return Likeness::none;
+  const std::span<const std::string_view> lines = LinesToLastFilled(sample);
+  if (lines.empty()) return Likeness::none;
+  double next = 0;
+  const std::size_t columns = pointColumns(lines.back(), next);
+  if (columns == 0) return Likeness::none;
+  std::size_t first = lines.size() - 1;
+  int direction = 0;
+  double x = 0;
+  while (first > 0 && pointColumns(lines[first - 1], x) == columns) {
+    const int step = x < next ? 1 : (x > next ? -1 : 0);
+    if (step != 0 && direction != 0 && step != direction) break;
+    if (step != 0) direction = step;
+    next = x;
+    --first;
   }
-  return words;
+  const std::size_t headerLines = first;
+  const std::size_t points = lines.size() - first;
+  if (headerLines > kHeaderLinesMost) return Likeness::none;
+  if (points >= 2 && headerLines <= kHeaderLinesUsual) return Likeness::likely;
+  return points >= 2 || headerLines <= kHeaderLinesUsual ? Likeness::possible : Likeness::none;
 }
 
 std::optional<std::string> GsasBankLine(const FileSample& sample) {

@@ -95,7 +95,12 @@ inline constexpr std::size_t kHeaderLines = 1000;
 // "BANK" (in any case), among the header lines before any data; nothing when there is none.
 std::optional<std::string> GsasBankLine(const FileSample& sample);
 
-// The blank-separated words of a text.
-std::vector<std::string_view> BlankSeparatedWords(std::string_view text);
+// How likely the text of a sample is a file of point lines (x-y, x-y-e): the data are the
+// longest run of lines that ends the sample which `pointColumns` takes for points (it gives a
+// line's number of columns and its 2-theta in `x`, 0 for a line that is no point), all of as
+// many columns as the last and with 2-theta never turning back. A title or a wavelength line
+// before them is usual; up to a hundred header lines are allowed.
+Likeness PointLinesLikeness(const FileSample& sample,
+                            std::size_t (*pointColumns)(std::string_view line, double& x));
 
 }  // namespace kavit

@@ -465,7 +465,7 @@ ConversionStatus WriteGsas(Session& session) {
 Likeness DetectGsas(const FileSample& sample) {
   const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return Likeness::none;
-  const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
+  const std::vector<std::string_view> words = WordsIn(*bank);
   const auto holds = [&words](std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
   };

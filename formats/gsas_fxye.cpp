@@ -80,7 +80,7 @@ std::optional<std::vector<std::string>> BankFields(std::string_view line) {
   }
   std::string upper(text);
   for (char& c : upper) c = AsciiUpper(c);
-  const std::vector<std::string_view> words = BlankSeparatedWords(upper);
+  const std::vector<std::string_view> words = WordsIn(upper);
   const std::size_t first = words.front() == kBank ? 2 : 1;  // past "BANK 1" or "BANK1"
   std::vector<std::string> fields;
   for (std::size_t k = first; k < words.size(); ++k) fields.emplace_back(words[k]);
@@ -103,7 +103,7 @@ std::optional<float> WavelengthInComment(std::string_view line) {
     rest = TrimmedText(rest.substr(2));
   }
   if (rest.empty() || (rest.front() != ':' && rest.front() != '=')) return std::nullopt;
-  const std::vector<std::string_view> after = BlankSeparatedWords(rest.substr(1));
+  const std::vector<std::string_view> after = WordsIn(rest.substr(1));
   if (after.empty()) return std::nullopt;
   const std::optional<float> wavelength = FloatIn(after.front());
   if (!wavelength || !(*wavelength > 0.0F)) return std::nullopt;
@@ -403,7 +403,7 @@ ConversionStatus WriteGsasFxye(Session& session) {
 Likeness DetectGsasFxye(const FileSample& sample) {
   const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return Likeness::none;
-  const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
+  const std::vector<std::string_view> words = WordsIn(*bank);
   const auto holds = [&words](std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
   };

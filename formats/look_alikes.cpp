@@ -9,6 +9,7 @@
 
 #include "formats/detection.h"
 #include "formats/format_registry.h"
+#include "formats/scan_input.h"
 #include "formats/zip_archive.h"
 
 namespace kavit {
@@ -43,7 +44,7 @@ bool PhilipsRd(const FileSample& sample) {
 bool BankLineHolds(const FileSample& sample, std::initializer_list<std::string_view> words) {
   const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return false;
-  const std::vector<std::string_view> found = BlankSeparatedWords(*bank);
+  const std::vector<std::string_view> found = WordsIn(*bank);
   return std::any_of(found.begin(), found.end(), [&](std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
   });
@@ -56,7 +57,7 @@ bool GsasRalf(const FileSample& sample) { return BankLineHolds(sample, {"RALF"})
 bool GsasTimeOfFlight(const FileSample& sample) {
   const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return false;
-  const std::vector<std::string_view> words = BlankSeparatedWords(*bank);
+  const std::vector<std::string_view> words = WordsIn(*bank);
   return std::any_of(words.begin(), words.end(), [](std::string_view word) {
     return word.starts_with("TIME") || word == "LOG6";
   });

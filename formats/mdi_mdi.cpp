@@ -160,7 +160,7 @@ Likeness DetectMdiMdi(const FileSample& sample) {
   if (lines.size() < 3) return Likeness::none;
   std::string header(lines[1]);
   std::replace(header.begin(), header.end(), ',', ' ');
-  const std::vector<std::string_view> values = BlankSeparatedWords(header);
+  const std::vector<std::string_view> values = WordsIn(header);
   if (values.size() < kHeaderValues) return Likeness::none;
   std::array<double, kHeaderValues> numbers{};
   for (std::size_t i = 0; i < kHeaderValues; ++i) {
