@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "formats/detection.h"
 #include "formats/scan_input.h"
+#include "formats/shortest_text.h"
 
 namespace kavit {
 
@@ -39,9 +40,6 @@ constexpr std::array<std::string_view, 3> kWidePointLines{
 constexpr std::array<std::string_view, 3> kWidePointAndSigmaLines{
     "(2X, F7.3, ',', F16.3, ',', F16.3)", "(2X, F7.3, ',', F26.3, ',', F26.3)",
     "(2X, F7.3, ',', F46.3, ',', F46.3)"};
-
-// Below this a sigma means that none is known.
-constexpr float kLeastSigma = 0.001F;
 
 // Every layout of the codec, parsed once.
 struct XyLayouts {
@@ -211,16 +209,6 @@ class XyReader {
 };
 
 // ---- writing ----------------------------------------------------------------------------------
-
-// A point without a known sigma gets the counting-statistics one, the square root of its
-// intensity. Taken of the magnitude it stays defined for the negative intensities of
-// background-subtracted data; a zero intensity gets 1 rather than a zero sigma, which a
-// refinement program would turn into an infinite weight.
-float SigmaToWrite(float sigma, float intensity) {
-  if (sigma >= kLeastSigma) return sigma;
-  const float derived = std::sqrt(std::fabs(intensity));
-  return derived > 0.0F ? derived : 1.0F;
-}
 
 bool WriteAll(Session& session) {
   PowderPattern& pattern = session.pattern;

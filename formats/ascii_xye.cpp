@@ -20,7 +20,6 @@ namespace kavit {
 
 namespace {
 
-constexpr float kNoSigmaBelow = 0.001F;  // a smaller sigma means that none is known
 constexpr std::size_t kPositionColumns = 12;
 constexpr std::size_t kValueColumns = 16;
 // Marks that begin a comment line; the title is what follows them.
@@ -158,12 +157,6 @@ class XyeReader {
 // made up. Beside known sigmas, a point without one gets the counting-statistics sigma, the
 // square root of the intensity's magnitude (1 where that is 0, not an infinite weight); the
 // conversion notes say how many.
-float SigmaToWrite(float sigma, float intensity) {
-  if (sigma >= kNoSigmaBelow) return sigma;
-  const float derived = std::sqrt(std::fabs(intensity));
-  return derived > 0.0F ? derived : 1.0F;
-}
-
 bool WriteAll(Session& session) {
   const PowderPattern& pattern = session.pattern;
   const std::int64_t points = pattern.pointCount;
@@ -178,7 +171,7 @@ bool WriteAll(Session& session) {
   const std::span<const float> sigmas =
       std::span<const float>(pattern.sigmas).first(static_cast<std::size_t>(points));
   const bool withSigmas =
-      std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s >= kNoSigmaBelow; });
+      std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s >= kLeastKnownSigma; });
   const SteppedPositions positions(pattern.twoThetaStart, pattern.twoThetaStep, points, 0);
   RecordSink& out = session.outputChannel;
   std::string line;
@@ -192,20 +185,10 @@ bool WriteAll(Session& session) {
     const auto k = static_cast<std::size_t>(i);
     const float intensity = pattern.intensities[k];
     const float sigma = SigmaToWrite(pattern.sigmas[k], intensity);
-    if (!std::isfinite(intensity) || (withSigmas && !std::isfinite(sigma))) return false;
-    line.clear();
-    number.clear();
-    positions.append(number, i);
-    AppendField(line, number, kPositionColumns);
-    number.clear();
-    AppendShortest(number, intensity);
-    AppendField(line, number, kValueColumns);
-    if (withSigmas) {
-      number.clear();
-      AppendShortest(number, sigma);
-      AppendField(line, number, kValueColumns);
+    if (!PutPointLine(out, positions, i, intensity, withSigmas ? &sigma : nullptr, kPositionColumns,
+                      kValueColumns, line, number)) {
+      return false;
     }
-    if (out.putRecord(line) != IoOutcome::done) return false;
   }
   return true;
 }

@@ -24,7 +24,6 @@ namespace {
 // GSAS keeps 2-theta in centidegrees.
 constexpr double kCentidegreesPerDegree = 100.0;
 constexpr int kCentidegreeDigits = 2;
-constexpr float kNoSigmaBelow = 0.001F;  // a smaller sigma means that none is known
 
 constexpr std::string_view kBank = "BANK";
 // Record types of a bank: x-y-e and x-y are read; the others belong to other readers.
@@ -323,12 +322,6 @@ class FxyeReader {
 // square root of the intensity (of its magnitude, for background-subtracted data), and 1 for a
 // point that counted nothing rather than 0, which a refinement would weigh infinitely. The
 // conversion notes say how many points get one.
-float EsdToWrite(float sigma, float intensity) {
-  if (sigma >= kNoSigmaBelow) return sigma;
-  const float derived = std::sqrt(std::fabs(intensity));
-  return derived > 0.0F ? derived : 1.0F;
-}
-
 bool WriteAll(Session& session) {
   const PowderPattern& pattern = session.pattern;
   const std::int64_t points = pattern.pointCount;
@@ -366,20 +359,11 @@ bool WriteAll(Session& session) {
   std::string number;
   for (std::int64_t i = 0; i < points; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const float intensity = pattern.intensities[k];
-    const float esd = EsdToWrite(pattern.sigmas[k], intensity);
-    if (!std::isfinite(intensity) || !std::isfinite(esd)) return false;
-    line.clear();
-    number.clear();
-    positions.append(number, i);
-    AppendField(line, number, kPositionColumns);
-    number.clear();
-    AppendShortest(number, intensity);
-    AppendField(line, number, kValueColumns);
-    number.clear();
-    AppendShortest(number, esd);
-    AppendField(line, number, kValueColumns);
-    if (out.putRecord(line) != IoOutcome::done) return false;
+    const float esd = SigmaToWrite(pattern.sigmas[k], pattern.intensities[k]);
+    if (!PutPointLine(out, positions, i, pattern.intensities[k], &esd, kPositionColumns,
+                      kValueColumns, line, number)) {
+      return false;
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -186,6 +187,31 @@ void SteppedPositions::append(std::string& text, std::int64_t i) const {
   } else {
     AppendShortestDouble(text, start_ + static_cast<double>(i) * step_);
   }
+}
+
+float SigmaToWrite(float sigma, float intensity) {
+  if (sigma >= kLeastKnownSigma) return sigma;
+  const float derived = std::sqrt(std::fabs(intensity));
+  return derived > 0.0F ? derived : 1.0F;
+}
+
+bool PutPointLine(RecordSink& out, const SteppedPositions& positions, std::int64_t i,
+                  float intensity, const float* sigma, std::size_t positionColumns,
+                  std::size_t valueColumns, std::string& line, std::string& number) {
+  if (!std::isfinite(intensity) || (sigma != nullptr && !std::isfinite(*sigma))) return false;
+  line.clear();
+  number.clear();
+  positions.append(number, i);
+  AppendField(line, number, positionColumns);
+  number.clear();
+  AppendShortest(number, intensity);
+  AppendField(line, number, valueColumns);
+  if (sigma != nullptr) {
+    number.clear();
+    AppendShortest(number, *sigma);
+    AppendField(line, number, valueColumns);
+  }
+  return out.putRecord(line) == IoOutcome::done;
 }
 
 }  // namespace kavit

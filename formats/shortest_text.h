@@ -5,7 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/record_io.h"
+
 namespace kavit {
+
+// Below this a sigma of the pattern means that none is known.
+inline constexpr float kLeastKnownSigma = 0.001F;
+
+// The sigma a writer puts beside a count: the scan's own where it has one, else the
+// counting-statistics one, the square root of the intensity. Taken of the magnitude it stays
+// defined for the negative intensities of background-subtracted data; a zero intensity gets 1
+// rather than a zero sigma, which a refinement program would turn into an infinite weight.
+float SigmaToWrite(float sigma, float intensity);
 
 // Numbers of the text formats whose readers take a number of any length (GSAS FXYE, x-y-e):
 // each written as the shortest decimal that reads back as the very single-precision value, so
@@ -29,6 +40,16 @@ bool PositionReadsBackAs(std::string_view text, int scaleDigits, float value);
 // same number of decimals ("49.900", "50.000"); else the sums in double precision, to as many
 // digits as a double needs. Either way every position lies on the line the start and the step
 // draw, far within a thousandth of a step.
+class SteppedPositions;
+
+// Puts one point line of a shortest-text format: position i right-aligned in `positionColumns`,
+// the intensity and, when given, the sigma each in `valueColumns`. False for a value that is no
+// finite number (which no reader would take back) or a record that could not be put. `line` and
+// `number` are the caller's, kept from point to point so that no line allocates.
+bool PutPointLine(RecordSink& out, const SteppedPositions& positions, std::int64_t i,
+                  float intensity, const float* sigma, std::size_t positionColumns,
+                  std::size_t valueColumns, std::string& line, std::string& number);
+
 class SteppedPositions {
  public:
   SteppedPositions(float start, float step, std::int64_t points, int scaleDigits);
