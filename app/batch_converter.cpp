@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/input_spool.h"
 #include "app/parallel_jobs.h"
 #include "app/scan_info.h"
 #include "core/clock.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr std::string_view kProgram = "kavit-convert";
 
+// OUTPUT "-": the scan goes to standard output, written as it stands.
+constexpr std::string_view kStandardOutput = "/dev/stdout";
+
 constexpr std::string_view kHelp = R"(Usage: kavit-convert [options] INPUT OUTPUT
        kavit-convert [options] --to FORMAT -o DIR INPUT...
        kavit-convert [options] --info [--json] INPUT...
@@ -41,6 +45,10 @@ constexpr std::string_view kHelp = R"(Usage: kavit-convert [options] INPUT OUTPU
 Converts powder diffraction scans between file formats. The first form converts one file;
 the second converts many, writing each output into DIR, named after its input with the
 output format's extension. The third reads each file and says what it holds.
+INPUT "-" reads standard input (its format from its content, or --from); OUTPUT "-" writes
+standard output (with --to), and what the conversion says then goes to standard error. An
+output is written whole or not at all: a failed conversion leaves an older file as it was and
+makes no new one, and an output that is the input file itself is refused.
 
 @FORMATS@
 Without --to the output format comes from the file name's extension (the three characters
@@ -129,7 +137,9 @@ struct Options {
 };
 
 struct Job {
-  std::string input;
+  std::string input;   // as named on the command line
+  std::string source;  // the file read: the input, or its copy when it cannot be read twice
+  std::string unread;  // why the input could not be taken, when it could not
   std::string output;
   FormatIndex inputFormat = 1;
   FormatIndex outputFormat = 1;
@@ -142,6 +152,7 @@ struct Job {
 Job NewJob(const std::string& input, const std::string& output, FormatIndex outputFormat) {
   Job job;
   job.input = input;
+  job.source = input;
   job.output = output;
   job.outputFormat = outputFormat;
   return job;
@@ -299,7 +310,7 @@ FormatIndex FormatOf(const std::string& path, const std::optional<FormatIndex>& 
 // Output name in DIR: the input's file name up to its first full stop, with the extension of
 // the output format, so that the output's own extension selects its format again.
 std::string OutputPathFor(const std::string& input, const std::string& dir, FormatIndex format) {
-  const std::string_view name = FileNamePart(input);
+  const std::string_view name = input == "-" ? "stdin" : FileNamePart(input);
   const std::string_view stem = name.substr(0, name.find('.'));
   const std::string_view extension = FormatAt(format).filterPattern.substr(1);  // "*.gsa"
   std::string path = dir;
@@ -340,7 +351,7 @@ void PickInputFormat(Job& job, const Options& options) {
     job.chosenBy = "--from";
     return;
   }
-  const InputFormatChoice choice = ChooseInputFormat(job.input);
+  const InputFormatChoice choice = ChooseInputFormat(job.source);
   job.inputFormat = choice.chosen;
   job.content = choice.content;
   job.chosenBy = choice.chosen == choice.byExtension ? "extension" : "content";
@@ -366,7 +377,7 @@ std::string NoFormatReason(const Job& job) {
   return "use --from with one of " + FormatIds(FormatList::input);
 }
 
-std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
+std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options, InputSpool& spool) {
   if (auto error = CheckTypedNumbers(options)) return *error;
   std::vector<Job> jobs;
   if (options.info) {
@@ -393,7 +404,18 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
     }
     jobs.push_back(NewJob(options.operands[0], options.operands[1], 1));
   }
+  // Standard input is read once: it can be one input, not two.
+  if (std::count_if(jobs.begin(), jobs.end(), [](const Job& job) { return job.input == "-"; }) >
+      1) {
+    return UsageError("standard input ('-') can be read only once");
+  }
   for (Job& job : jobs) {
+    // An input that cannot be read twice is read once here, before its format is looked for.
+    if (!spool.take(job.input, job.source, job.unread)) {
+      job.formatPicked = true;
+      job.outputFormat = FormatOf(job.output, options.to, FormatList::output);
+      continue;
+    }
     // A file that no format can be chosen for is a usage error, found before anything runs; the
     // content of the others is looked at by their jobs, side by side.
     const bool extensionNames = ExtensionToFormat(ExtensionOf(FileNamePart(job.input)),
@@ -403,6 +425,9 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options) {
       return UsageError("no input format for '" + job.input + "': " + NoFormatReason(job));
     }
     job.outputFormat = FormatOf(job.output, options.to, FormatList::output);
+    if (job.output == "-" && !options.to) {
+      return UsageError("standard output ('-') as OUTPUT needs --to FORMAT");
+    }
     if (job.outputFormat < kFirstRealFormat) {
       return UsageError("no output format for '" + job.output + "': use --to with one of " +
                         FormatIds(FormatList::output));
@@ -544,10 +569,10 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   ReadResults(toolkit, session->pattern, job, console, outcome);
   toolkit.setPlayer(main_dialog::kTemplate, [&](MemoryUser& user) {
     const PowderPattern& pattern = session->pattern;
-    chooser.queue(job.input);
+    chooser.queue(job.source);
     user.press(main_dialog::kInputSelect);
     if (pattern.inputChosen != 1) return;
-    chooser.queue(job.output);
+    chooser.queue(job.output == "-" ? std::string(kStandardOutput) : job.output);
     user.press(main_dialog::kOutputSelect);
     if (pattern.outputChosen != 1) return;
     user.pick(main_dialog::kInputList, RowOfFormat(FormatList::input, job.inputFormat));
@@ -579,7 +604,7 @@ bool Inform(const Job& job, const Options& options, const Console& console) {
     auto session = std::make_unique<Session>(questions, clock);
     session->scanNumber = options.scan;
     AnswerQuestions(toolkit, options);
-    info.values = ReadScanValues(*session, job.input, job.inputFormat, info.failure);
+    info.values = ReadScanValues(*session, job.source, job.inputFormat, info.failure);
   }
   if (!options.quiet) {
     if (options.json) {
@@ -611,10 +636,10 @@ bool JobsShareFiles(const std::vector<Job>& jobs, const std::vector<bool>& repea
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (repeated[i]) continue;
     struct stat file {};
-    if (::stat(jobs[i].input.c_str(), &file) == 0) {
+    if (::stat(jobs[i].source.c_str(), &file) == 0) {
       const auto writer = writtenFiles.find({file.st_dev, file.st_ino});
       if (writer != writtenFiles.end() && writer->second != i) return true;
-    } else if (::lstat(jobs[i].input.c_str(), &file) == 0) {
+    } else if (::lstat(jobs[i].source.c_str(), &file) == 0) {
       return true;
     } else if (const auto writer = writtenNames.find(FileNamePart(jobs[i].input));
                writer != writtenNames.end() && writer->second != i) {
@@ -636,8 +661,13 @@ int RunBatchConverter(std::span<const std::string> args, const Console& console)
   if (const auto* error = std::get_if<UsageError>(&parsed)) return usage(*error);
   const Options& options = std::get<Options>(parsed);
 
-  auto planned = PlanJobs(options);
+  InputSpool spool;
+  auto planned = PlanJobs(options, spool);
   if (const auto* error = std::get_if<UsageError>(&planned)) return usage(*error);
+  // A scan written to standard output owns it: what the conversion says goes to standard error.
+  const bool dataToStandardOutput = !options.info && !options.outputDir &&
+                                    options.operands.size() == 2 && options.operands[1] == "-";
+  const Console report{dataToStandardOutput ? console.err : console.out, console.err};
 
   const std::vector<Job>& jobs = std::get<std::vector<Job>>(planned);
   // Two inputs of one batch that would write the same output must not overwrite each other:
@@ -657,12 +687,16 @@ int RunBatchConverter(std::span<const std::string> args, const Console& console)
                      " is the output of an earlier input of this run");
       return false;
     }
+    if (!job.unread.empty()) {
+      jobConsole.err(std::string(kProgram) + ": " + job.input + ": " + job.unread);
+      return false;
+    }
     if (!job.formatPicked) PickInputFormat(job, options);
     if (!job.warning.empty()) jobConsole.err(job.warning);
     return options.info ? Inform(job, options, jobConsole) : Convert(job, options, jobConsole);
   };
   const unsigned threads = JobsShareFiles(jobs, repeated) ? 1 : options.jobs;
-  const std::vector<bool> results = RunJobsInOrder(jobs.size(), threads, run, console);
+  const std::vector<bool> results = RunJobsInOrder(jobs.size(), threads, run, report);
   return std::find(results.begin(), results.end(), false) == results.end() ? kExitConverted
                                                                            : kExitFailed;
 }

@@ -148,7 +148,16 @@ std::string ShortestText(float value) {
   return {text.data(), end};
 }
 
-std::string JsonString(std::string_view text) {
+namespace {
+std::string JsonText(std::string_view text, bool bytesAsSurrogates);
+}  // namespace
+
+std::string JsonString(std::string_view text) { return JsonText(text, false); }
+
+std::string JsonFileName(std::string_view name) { return JsonText(name, true); }
+
+namespace {
+std::string JsonText(std::string_view text, bool bytesAsSurrogates) {
   static constexpr std::string_view kHex = "0123456789abcdef";
   std::string json = "\"";
   for (std::size_t at = 0; at < text.size();) {
@@ -163,9 +172,17 @@ std::string JsonString(std::string_view text) {
         at += length;
         continue;
       }
-      // A byte of another encoding: taken as the Latin-1 character of its value.
-      json += static_cast<char>(0xC0U | (byte >> 6U));
-      json += static_cast<char>(0x80U | (byte & 0x3FU));
+      if (bytesAsSurrogates) {
+        // A file name is bytes: one that is no UTF-8 is kept as the lone surrogate U+DC80 + its
+        // value, as Python's file names hold it (os.fsencode gives the bytes back).
+        json += "\\udc";
+        json += kHex[byte >> 4U];
+        json += kHex[byte & 0x0FU];
+      } else {
+        // A byte of another encoding: taken as the Latin-1 character of its value.
+        json += static_cast<char>(0xC0U | (byte >> 6U));
+        json += static_cast<char>(0x80U | (byte & 0x3FU));
+      }
     } else if (byte < 0x20 || byte == 0x7F) {
       json += "\\u00";
       json += kHex[byte >> 4U];
@@ -177,6 +194,7 @@ std::string JsonString(std::string_view text) {
   }
   return json + "\"";
 }
+}  // namespace
 
 std::vector<std::string> InfoLines(const ScanInfo& info) {
   std::vector<std::string> lines{info.file};
@@ -218,7 +236,7 @@ std::vector<std::string> InfoLines(const ScanInfo& info) {
 std::string InfoJson(const ScanInfo& info) {
   const bool formatKnown = info.format >= kFirstRealFormat;
   const bool contentKnown = info.content.format >= kFirstRealFormat;
-  std::string json = "{\"file\":" + JsonString(info.file);
+  std::string json = "{\"file\":" + JsonFileName(info.file);
   json += ",\"format\":" + JsonNameOrNull(formatKnown ? FormatAt(info.format).batchId : "");
   json += ",\"chosenBy\":" + JsonNameOrNull(formatKnown ? info.chosenBy : "");
   json +=

@@ -62,6 +62,10 @@ std::string InfoJson(const ScanInfo& info);
 // always valid UTF-8.
 std::string JsonString(std::string_view text);
 
+// A file name as a JSON string: as JsonString, but a byte that is no UTF-8 is written as the
+// escaped lone surrogate U+DC80 + its value, so that the name's bytes come back from the text.
+std::string JsonFileName(std::string_view name);
+
 // The shortest decimal text that reads back as exactly this float.
 std::string ShortestText(float value);
 

@@ -1,11 +1,14 @@
 #include "core/channel.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace kavit {
 
@@ -17,13 +20,6 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 // File names here are case-sensitive: "Scan.uxd" and "scan.uxd" are two files.
 bool SameFileName(std::string_view a, std::string_view b) { return a == b; }
 
-// Only a regular file has a length to cut and a name to give up: a device named as output, such
-// as /dev/null or /dev/full, is written as it stands and never removed.
-bool IsRegularFile(std::FILE* file) {
-  struct stat info {};
-  return ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool IsRegularOrMissing(const std::string& path, bool& exists) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
@@ -34,12 +30,68 @@ bool IsRegularOrMissing(const std::string& path, bool& exists) {
   return !S_ISDIR(info.st_mode);
 }
 
+// Devices, pipes and the system's own files are written as they stand: they have no folder to
+// hold a second file, and their name is not theirs to give away.
+bool WrittenAsItStands(const std::string& path) {
+  if (path.starts_with("/dev/") || path.starts_with("/proc/")) return true;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// The file a path names, through symbolic links, so that replacing it keeps the links; a link
+// to nowhere names the file it would make.
+std::string ResolvedTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
+  return target;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside `target` for its output before that output is complete: hidden, saying whose it
+// is, and new (the caller creates it exclusively). Long names are cut to stay within a name's
+// limit.
+std::string StagedName(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.size() > 100) name.resize(100);
+  std::random_device random;
+  const auto tag = (static_cast<unsigned long long>(random()) << 32U) ^ random();
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::string suffix(16, '0');
+  for (std::size_t i = 0; i < suffix.size(); ++i) suffix[i] = kHex[(tag >> (4 * i)) & 0xFU];
+  return folder + "." + name + ".kavit-" + suffix;
+}
+
 }  // namespace
 
-Channel::~Channel() { close(); }
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(std::string(a).c_str(), &first) == 0 &&
+         ::stat(std::string(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 
-bool Channel::open(std::string_view path, const char* mode, bool writing, bool truncatePending) {
-  close();
+Channel::~Channel() {
+  if (staged_) {
+    discard();
+  } else {
+    close();
+  }
+}
+
+bool Channel::open(std::string_view path, const char* mode, bool writing) {
+  discard();
   std::string name(path);
   bool exists = false;
   // A folder opens as a stream on some systems; it is never a data file.
@@ -48,18 +100,105 @@ bool Channel::open(std::string_view path, const char* mode, bool writing, bool t
   if (file_ == nullptr) return false;
   path_ = std::move(name);
   writing_ = writing;
-  truncatePending_ = truncatePending;
   failed_ = false;
   lastRecordStart_ = -1;
   forgetInput();
   inputEnd_ = 0;
+  tooLarge_ = false;
   outputUsed_ = 0;
   return true;
 }
 
+bool Channel::openStaged(std::string_view path, bool replaceEvenIfEmpty) {
+  discard();
+  std::string name(path);
+  const std::string target = ResolvedTarget(name);
+  bool exists = false;
+  if (target.empty() || !IsRegularOrMissing(target, exists)) return false;
+  // The output is made in the file's folder and then takes its name: both need the folder.
+  const std::string folder = FolderOf(target);
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) ||
+      ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return false;
+  }
+  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
+  path_ = std::move(name);
+  target_ = target;
+  writing_ = true;
+  staged_ = true;
+  stagedPending_ = true;
+  replaceEvenIfEmpty_ = replaceEvenIfEmpty;
+  failed_ = false;
+  return true;
+}
+
+// Makes the file that the output goes to: where the system allows, an unnamed file of the
+// target's folder, which a program stopped half-way leaves no trace of; else a new hidden file
+// beside the target, created exclusively.
+bool Channel::startStaged() {
+  stagedPending_ = false;
+  const std::string folder = FolderOf(target_);
+  int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  unnamed_ = descriptor >= 0;
+  stagedName_.clear();
+  for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+    stagedName_ = StagedName(target_);
+    descriptor = ::open(stagedName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    stagedName_.clear();
+    return false;
+  }
+  file_ = ::fdopen(descriptor, "wb");
+  if (file_ == nullptr) {
+    ::close(descriptor);
+    if (!stagedName_.empty()) std::remove(stagedName_.c_str());
+    stagedName_.clear();
+    return false;
+  }
+  outputUsed_ = 0;
+  return true;
+}
+
+// Puts a complete staged output in the target's place: its bytes on the disk, the older file's
+// permissions, then the one step of a rename. On any failure the staged file is removed and the
+// target is as it was.
+bool Channel::commitStaged() {
+  bool ok = flushOutput() == IoOutcome::done && !failed_;
+  ok = std::fflush(file_) == 0 && ok;
+  const int descriptor = ::fileno(file_);
+  struct stat older {};
+  if (ok && ::stat(target_.c_str(), &older) == 0) {
+    ok = ::fchmod(descriptor, older.st_mode & 07777) == 0;
+    // The owner is kept where the system lets us; a file of another owner becomes ours otherwise.
+    (void)::fchown(descriptor, older.st_uid, older.st_gid);
+  }
+  if (ok && unnamed_) {
+    // An unnamed file gets a name beside the target first: a link cannot replace a file.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      stagedName_ = StagedName(target_);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, stagedName_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        break;
+      const bool taken = errno == EEXIST;
+      stagedName_.clear();
+      if (!taken) break;
+    }
+    ok = !stagedName_.empty();
+  }
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (ok) ok = std::rename(stagedName_.c_str(), target_.c_str()) == 0;
+  if (!ok && !stagedName_.empty()) std::remove(stagedName_.c_str());
+  stagedName_.clear();
+  return ok;
+}
+
 bool Channel::openForReading(std::string_view path) {
   if (isOpen() && !writing_ && SameFileName(path, path_)) return true;
-  return open(path, "rb", false, false);
+  return open(path, "rb", false);
 }
 
 bool Channel::openForWriting(std::string_view path) {
@@ -67,21 +206,25 @@ bool Channel::openForWriting(std::string_view path) {
   bool exists = false;
   const std::string name(path);
   if (!IsRegularOrMissing(name, exists)) return false;
-  // An existing file is opened without truncation: it keeps its content until the first write.
-  return exists ? open(path, "r+b", true, true) : open(path, "w+b", true, false);
+  if (!WrittenAsItStands(name)) return openStaged(path, false);
+  // A device, a pipe or standard output takes the output as it comes (appended where it is a
+  // file, as a shell's ">>" asks); none is made where there is none.
+  return exists && open(path, "ab", true);
 }
 
-bool Channel::createForWriting(std::string_view path) { return open(path, "w+b", true, false); }
+bool Channel::createForWriting(std::string_view path) {
+  const std::string name(path);
+  if (!WrittenAsItStands(name)) return openStaged(path, true);
+  return openForWriting(path);
+}
 
 bool Channel::startWriting() {
-  if (file_ == nullptr || !writing_) return false;
-  if (truncatePending_) {
-    truncatePending_ = false;
-    if (std::fflush(file_) != 0 || (IsRegularFile(file_) && ::ftruncate(::fileno(file_), 0) != 0)) {
-      return false;
-    }
-    std::rewind(file_);
+  if (!writing_) return false;
+  if (stagedPending_ && !startStaged()) {
+    failed_ = true;
+    return false;
   }
+  if (file_ == nullptr) return false;
   return true;
 }
 
@@ -96,9 +239,16 @@ std::size_t Channel::fill() {
   }
   if (input_.size() - held_ < kBlockSize)
     input_.resize(std::max(2 * input_.size(), held_ + kBlockSize));
-  const std::size_t got = std::fread(input_.data() + held_, 1, input_.size() - held_, file_);
+  // One byte past the limit is asked for, to tell a file of exactly the limit from a longer one.
+  const auto left = static_cast<std::size_t>(std::max(0LL, kMaxInputBytes + 1 - inputEnd_));
+  const std::size_t want = std::min(input_.size() - held_, left);
+  const std::size_t got = want > 0 ? std::fread(input_.data() + held_, 1, want, file_) : 0;
   held_ += got;
   inputEnd_ += static_cast<long long>(got);
+  if (inputEnd_ > kMaxInputBytes) {
+    tooLarge_ = true;
+    return 0;
+  }
   return got;
 }
 
@@ -130,7 +280,7 @@ IoOutcome Channel::nextRecord(std::string_view& record) {
     if (fill() == 0) break;
     searched = pending;
   }
-  if (std::ferror(file_) != 0) return IoOutcome::conversionError;
+  if (std::ferror(file_) != 0 || tooLarge_) return IoOutcome::conversionError;
   const std::size_t end =
       lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - input_.data()) : held_;
   if (lineFeed == nullptr && !overlong && end == taken_) return IoOutcome::endOfFile;
@@ -212,11 +362,14 @@ std::optional<std::size_t> Channel::readUpTo(std::span<std::byte> bytes) {
   std::size_t got = buffered;
   if (got < bytes.size()) {
     forgetInput();
-    const std::size_t more = std::fread(bytes.data() + got, 1, bytes.size() - got, file_);
+    const auto left = static_cast<std::size_t>(std::max(0LL, kMaxInputBytes + 1 - inputEnd_));
+    const std::size_t want = std::min(bytes.size() - got, left);
+    const std::size_t more = want > 0 ? std::fread(bytes.data() + got, 1, want, file_) : 0;
     inputEnd_ += static_cast<long long>(more);
     got += more;
+    if (inputEnd_ > kMaxInputBytes) tooLarge_ = true;
   }
-  if (got < bytes.size() && std::ferror(file_) != 0) return std::nullopt;
+  if (tooLarge_ || (got < bytes.size() && std::ferror(file_) != 0)) return std::nullopt;
   return got;
 }
 
@@ -227,24 +380,31 @@ IoOutcome Channel::writeBytes(std::span<const std::byte> bytes) {
 
 bool Channel::finishWriting() {
   // A writer that wrote its file through a channel of its own leaves nothing open here.
-  if (file_ == nullptr || !writing_) return true;
+  if (!isOpen() || !writing_) return true;
+  replaceEvenIfEmpty_ = true;
   return startWriting();
 }
 
 bool Channel::close() {
+  if (staged_) {
+    // Nothing written and nothing asked to be replaced: the file is left as it was.
+    bool ok = !failed_;
+    if (ok && file_ == nullptr && stagedPending_ && replaceEvenIfEmpty_) ok = startStaged();
+    if (file_ != nullptr) ok = commitStaged() && ok;
+    staged_ = false;
+    stagedPending_ = false;
+    replaceEvenIfEmpty_ = false;
+    writing_ = false;
+    failed_ = false;
+    outputUsed_ = 0;
+    return ok;
+  }
   if (file_ == nullptr) return true;
   bool ok = flushOutput() == IoOutcome::done;
   ok = !failed_ && ok;
-  if (writing_ && !truncatePending_ && IsRegularFile(file_)) {
-    // The file ends after the last record written, even where an older, longer file stood.
-    ok = std::fflush(file_) == 0 && ok;
-    const long long end = ::ftello(file_);
-    ok = end >= 0 && ::ftruncate(::fileno(file_), static_cast<off_t>(end)) == 0 && ok;
-  }
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   writing_ = false;
-  truncatePending_ = false;
   failed_ = false;
   lastRecordStart_ = -1;
   forgetInput();
@@ -252,11 +412,31 @@ bool Channel::close() {
   return ok;
 }
 
+void Channel::discard() {
+  if (!staged_) {
+    close();
+    return;
+  }
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!stagedName_.empty()) std::remove(stagedName_.c_str());
+  stagedName_.clear();
+  staged_ = false;
+  stagedPending_ = false;
+  replaceEvenIfEmpty_ = false;
+  writing_ = false;
+  failed_ = false;
+  outputUsed_ = 0;
+}
+
 bool Channel::closeAndDelete() {
-  const std::string name = path_;
-  const bool regular = isOpen() && IsRegularFile(file_);
-  close();
-  return regular && std::remove(name.c_str()) == 0;
+  // Output to a data file is staged, and dropping it leaves the file as it was; anything else
+  // (a device, a pipe, standard output) is closed and kept.
+  if (staged_) {
+    discard();
+    return true;
+  }
+  return close();
 }
 
 }  // namespace kavit

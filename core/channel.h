@@ -12,6 +12,15 @@
 
 namespace kavit {
 
+// The most bytes read from one input file. A scan of the most points any format holds, with all
+// its headers, needs a small part of this; a longer input (an endless stream, a line without
+// end) is not a scan, and its reading stops here with a conversion error.
+inline constexpr long long kMaxInputBytes = 256LL << 20;
+
+// Whether two paths name one file (the same device and inode, through links). False when either
+// does not exist.
+bool SameFile(std::string_view a, std::string_view b);
+
 // An open file, read or written sequentially: text records (CR LF written, LF read with a CR
 // before it dropped) or, for binary formats, plain bytes.
 class Channel final : public RecordSource, public RecordSink {
@@ -25,14 +34,20 @@ class Channel final : public RecordSource, public RecordSink {
   // first; opening again on the same file keeps the connection and its position. False when
   // the file cannot be opened.
   bool openForReading(std::string_view path);
-  // Opens a file for writing, creating it when it does not exist. An existing file keeps its
-  // content until the first record or byte is written, which replaces it; the file then ends
-  // after the last record written.
+  // Opens a file for writing. Output to a data file (one that exists as a regular file, or does
+  // not exist yet) is written whole or not at all: it goes to a new file of its own in the same
+  // folder, and only close() puts it in the file's place, in one step, so that a write that fails
+  // or is stopped half-way leaves an older file byte for byte as it was and creates no new one.
+  // Nothing is created until the first record or byte is written. A device, a pipe or a path
+  // under /dev or /proc (/dev/null, /dev/stdout) is written as it stands. False when the file
+  // could not be written: a folder, a folder that does not exist or cannot be written in, a
+  // file that cannot be written.
   bool openForWriting(std::string_view path);
-  // Opens a new, empty file for writing, replacing any file of that name.
+  // The same, for a new, empty file: when it is closed, the file holds what was written since,
+  // even nothing, replacing any file of that name.
   bool createForWriting(std::string_view path);
 
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_ != nullptr || stagedPending_; }
   bool isWriting() const { return writing_; }
   const std::string& path() const { return path_; }
 
@@ -49,19 +64,31 @@ class Channel final : public RecordSource, public RecordSink {
   // the end of the file), or nothing on a read failure.
   std::optional<std::size_t> readUpTo(std::span<std::byte> bytes);
   IoOutcome writeBytes(std::span<const std::byte> bytes);
+  // Whether the reading stopped at kMaxInputBytes: the input is too large to be a scan.
+  bool inputTooLarge() const { return tooLarge_; }
 
-  // Ends a complete write: the file holds exactly what was written, and an older file's content
-  // is gone even when nothing was written. False when the file could not be emptied.
+  // Ends a complete write: when closed, the file holds exactly what was written, and an older
+  // file's content is gone even when nothing was written. False when the output could not be
+  // started.
   bool finishWriting();
-  // Closes keeping the file. False when buffered output could not be written (a full device),
-  // so that a failed write is never reported as a success.
+  // Closes keeping the file: output written is put in the file's place now. False when it could
+  // not all reach the disk (a full device) or could not replace the file, so that a failed write
+  // is never reported as a success; the older file is then as it was.
   bool close();
-  // Closes and removes the file; a device named as output (/dev/null) is closed and kept.
+  // Closes without keeping what was written: an older file stays as it was, and a file that did
+  // not exist is not created. A device is closed as it stands.
+  void discard();
+  // Closes and gives up the file: output not yet in place is dropped, as discard() does, and
+  // the file itself is left to whatever is written next under its name. A device named as
+  // output (/dev/null) is closed and kept.
   bool closeAndDelete();
 
  private:
-  bool open(std::string_view path, const char* mode, bool writing, bool truncatePending);
+  bool open(std::string_view path, const char* mode, bool writing);
+  bool openStaged(std::string_view path, bool replaceEvenIfEmpty);
   bool startWriting();
+  bool startStaged();
+  bool commitStaged();
   std::size_t fill();
   void forgetInput();
   IoOutcome flushOutput();
@@ -70,8 +97,16 @@ class Channel final : public RecordSource, public RecordSink {
   std::FILE* file_ = nullptr;
   std::string path_;
   bool writing_ = false;
-  bool truncatePending_ = false;  // an existing output file is replaced at the first write
-  bool failed_ = false;           // a write failed since opening
+  bool failed_ = false;  // a write failed since opening
+  // Staged output: the file it will replace, whether the output file is still to be made, and
+  // the name it goes under before it replaces the file (empty while it has none: an unnamed
+  // file of the folder, named only when it is complete).
+  std::string target_;
+  bool staged_ = false;
+  bool stagedPending_ = false;
+  bool replaceEvenIfEmpty_ = false;
+  bool unnamed_ = false;
+  std::string stagedName_;
   long long lastRecordStart_ = -1;
   // Reading goes through a block of the file: input_[taken_, held_) are the bytes not yet
   // read, and inputEnd_ is the file position just after input_[held_ - 1].
@@ -79,6 +114,7 @@ class Channel final : public RecordSource, public RecordSink {
   std::size_t taken_ = 0;
   std::size_t held_ = 0;
   long long inputEnd_ = 0;
+  bool tooLarge_ = false;
   std::string record_;  // the kept start of a line longer than kMaxRecordLength
   // Writing collects records and bytes into one block, output_[0, outputUsed_), passed on to the
   // file when the next would not fit.

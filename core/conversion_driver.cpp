@@ -17,6 +17,7 @@ constexpr std::string_view kTooManyPoints = "NO. DATA EXCEEDED MAXIMUM OF ";
 constexpr std::string_view kUnexpectedEnd = "UNEXPECTED END OF FILE";
 constexpr std::string_view kNotAvailable = "THIS DATA FORMAT NOT YET AVAILABLE";
 constexpr std::string_view kNotThisFormat = "FILE NOT IN THE FORMAT CHOSEN";
+constexpr std::string_view kInputTooLarge = "INPUT FILE TOO LARGE TO BE A SCAN";
 
 // maxPoints in full, without leading blanks: an I layout as wide as its digits.
 FixedText<100> TooManyPointsMessage(std::int32_t maxPoints) {
@@ -50,6 +51,9 @@ FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
       break;
     case ConversionStatus::notAvailable:
       message.assign(kNotAvailable);
+      break;
+    case ConversionStatus::inputTooLarge:
+      message.assign(kInputTooLarge);
       break;
     case ConversionStatus::notThisFormat: {
       std::string text(kNotThisFormat);
@@ -95,7 +99,19 @@ void ConversionDriver::convert() {
 
   session_.refusal.clear();
   session_.readingNotes.clear();
-  const ConversionStatus readStatus = read(pattern.inputFormat);
+  // Writing over the file being read would destroy the one copy of the measurement.
+  if (SameFile(pattern.inputPath.trimmed(), pattern.outputPath.trimmed())) {
+    session_.inputChannel.close();
+    statusMessage_.assign(kOutputIsInput);
+    dialogs_.showFailure(statusMessage_.view());
+    dialogs_.resetMainDialog();
+    return;
+  }
+  ConversionStatus readStatus = read(pattern.inputFormat);
+  // A reading that ran into the input's size limit met no scan but an endless stream.
+  if (readStatus != ConversionStatus::success && session_.inputChannel.inputTooLarge()) {
+    readStatus = ConversionStatus::inputTooLarge;
+  }
   session_.inputChannel.close();
   if (readStatus != ConversionStatus::success) {
     statusMessage_ = BuildStatusMessage(
@@ -119,9 +135,12 @@ void ConversionDriver::convert() {
   if (writeStatus == ConversionStatus::success && !session_.outputChannel.finishWriting()) {
     writeStatus = ConversionStatus::conversionError;
   }
-  // Output still buffered when the writer returned can fail to reach the disk (a full device):
-  // that is a failed write, never a success.
-  if (!session_.outputChannel.close() && writeStatus == ConversionStatus::success) {
+  // The output takes the file's place only when the whole of it was written; output still
+  // buffered when the writer returned can fail to reach the disk (a full device), and that is a
+  // failed write, never a success. A failed write leaves an older file as it was.
+  if (writeStatus != ConversionStatus::success) {
+    session_.outputChannel.discard();
+  } else if (!session_.outputChannel.close()) {
     writeStatus = ConversionStatus::conversionError;
   }
   if (writeStatus == ConversionStatus::success) {

@@ -24,6 +24,9 @@ class DriverDialogs {
   virtual void resetMainDialog() = 0;
 };
 
+// The failure message of a conversion whose output file is its input file.
+inline constexpr std::string_view kOutputIsInput = "OUTPUT FILE IS THE INPUT FILE";
+
 // Which half of a conversion a status comes from: a conversion error reads differently.
 enum class Direction { reading, writing };
 

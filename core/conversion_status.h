@@ -12,6 +12,7 @@ enum class ConversionStatus : std::int32_t {
   unexpectedEnd = 4,    // the file ended before the data were complete
   notAvailable = 5,     // the codec cannot handle this file or mode
   notThisFormat = 6,    // the file is of another format (or another layout) than the one chosen
+  inputTooLarge = 7,    // the input ran past the most bytes a scan file can need
 };
 
 }  // namespace kavit

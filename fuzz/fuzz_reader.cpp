@@ -120,6 +120,8 @@ bool IsReadStatus(ConversionStatus status) {
     case ConversionStatus::notAvailable:
     case ConversionStatus::notThisFormat:
       return true;
+    case ConversionStatus::inputTooLarge:  // the driver's, for an input past the size limit
+      return false;
   }
   return false;
 }

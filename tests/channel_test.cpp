@@ -80,9 +80,10 @@ TEST(Channel, OpensFilesOnlyWhereTheyCanBe) {
   EXPECT_FALSE(channel.openForWriting(dir.path().string()));
   EXPECT_FALSE(channel.openForWriting(dir.file("no/such/folder/x.uxd")));
   EXPECT_FALSE(channel.openForReading(""));
-  // A new output file exists from the moment it is chosen.
+  // A new output file is made only when its output is complete: given up, it never was.
   ASSERT_TRUE(channel.openForWriting(dir.file("new.uxd")));
-  EXPECT_TRUE(std::filesystem::exists(dir.file("new.uxd")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.uxd")));
+  ASSERT_EQ(channel.putRecord("part"), IoOutcome::done);
   EXPECT_TRUE(channel.closeAndDelete());
   EXPECT_FALSE(std::filesystem::exists(dir.file("new.uxd")));
 }

@@ -185,18 +185,6 @@ TEST_F(DriverFixture, AFormatWithoutAWriterIsReportedAfterTheParameters) {
                                       "reset"}));
 }
 
-TEST_F(DriverFixture, ASuccessfulWriteOfNothingLeavesNothingOfAnOlderFile) {
-  WriteFile(dir.file("out.dat"), "an older file's content\r\n");
-  open(CrLf({"_START=10.000", "_STEPSIZE=0.02", "_COUNTS"}), "out.dat");  // a scan of no points
-  t.toolkit.setPlayer(ascii_output_dialog::kTemplate, [](MemoryUser& user) {
-    user.tick(ascii_output_dialog::kWriteTitle, false);  // no title line: nothing to write
-  });
-  dialogs.output = 2;  // Ascii x-y
-  driver.convert();
-  EXPECT_EQ(dialogs.events, (std::vector<std::string>{"parameters", "success", "reset"}));
-  EXPECT_EQ(ReadFile(dir.file("out.dat")), "");
-}
-
 TEST_F(DriverFixture, AFailedWriteLeavesAnOlderFileAsItWas) {
   WriteFile(dir.file("out.ard"), "an older file's content\r\n");
   open(kUxdWithZero, "out.ard");

@@ -78,6 +78,10 @@ void MainDialog::chooseInputFile() {
   const auto path = chooser_.choose(r);
   if (!path) return;
   inputNameBuffer_.assign(*path);
+  if (pattern.outputChosen == 1 && SameFile(*path, pattern.outputPath.trimmed())) {
+    FailureDialogShow(toolkit_, kOutputIsInput);
+    return;
+  }
   // A path longer than the 512 characters the record holds could not be opened again by name.
   if (path->size() > FixedText<512>::size() || !session_.inputChannel.openForReading(*path)) {
     FailureDialogShow(toolkit_, kInputOpenError);
@@ -105,6 +109,12 @@ void MainDialog::chooseOutputFile() {
   if (!path && hadOutput) path = std::string(pattern.outputPath.trimmed());
   if (!path) return;
   outputNameBuffer_.assign(*path);
+  // The file being read is never chosen to be written over; an earlier output stays chosen.
+  if (pattern.inputChosen == 1 && SameFile(*path, pattern.inputPath.trimmed())) {
+    FailureDialogShow(toolkit_, kOutputIsInput);
+    if (!hadOutput) return;
+    path = std::string(pattern.outputPath.trimmed());
+  }
   if (path->size() > FixedText<512>::size() || !session_.outputChannel.openForWriting(*path)) {
     FailureDialogShow(toolkit_, kOutputOpenError);
     reset();

@@ -360,7 +360,8 @@ TYPED_TEST(MainDialogScenarios, AnInputThatCannotBeOpenedIsReportedAndTheWindowR
   std::string message;
   this->run([&](DialogUser& window) {
     this->choose(window, kOutputSelect, this->dir.file("new.uxd"));
-    EXPECT_TRUE(std::filesystem::exists(this->dir.file("new.uxd")));  // created when chosen
+    // Nothing is made until a conversion writes the whole scan.
+    EXPECT_FALSE(std::filesystem::exists(this->dir.file("new.uxd")));
     this->answerOk(failure_dialog::kTemplate,
                    [&](DialogUser& failure) { message = failure.text(failure_dialog::kMessage); });
     this->choose(window, kInputSelect, this->dir.file("missing.uxd"));

@@ -241,7 +241,8 @@ TEST_F(QtDesktop, AFailedConversionRemovesTheNewOutputItLeftEmptyAndNothingElse)
     run([&](QWidget& window) {
       choose(window, kInputSelect, c.input);
       choose(window, kOutputSelect, dir.file(c.output));
-      EXPECT_TRUE(std::filesystem::exists(dir.file(c.output)));
+      // Choosing a file makes none: only a conversion's whole output does.
+      EXPECT_EQ(std::filesystem::exists(dir.file(c.output)), c.output == "old.uxd");
       if (c.converts) {
         Answer(102, [](QWidget& parameters) { Click(parameters, 1); });
         Answer(104, [](QWidget& success) { Click(success, 1); });
