@@ -16,3 +16,4 @@ build-release/bin/kavit_codec_bench
 [ "${1:-}" = engine ] && exit 0
 hyperfine -N --warmup 20 --runs 300 'build-release/bin/kavit-convert --version'
 KAVIT_CONVERT=build-release/bin/kavit-convert bench/compare_xyconv.sh
+KAVIT_CONVERT=build-release/bin/kavit-convert bench/bounded_memory.sh

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/session.h"
@@ -237,7 +238,8 @@ class BrmlReader {
 
  private:
   bool readArchive(const ZipArchive& zip) {
-    const std::vector<std::string> scans = rawDataMembers(zip);
+    std::vector<std::string> scans;
+    if (!rawDataMembers(zip, scans)) return false;
     if (scans.empty()) return input_.refuse("NO RAW DATA IN THE ARCHIVE");
     const auto count = static_cast<std::int32_t>(
         std::min<std::size_t>(scans.size(), std::numeric_limits<std::int32_t>::max()));
@@ -258,8 +260,9 @@ class BrmlReader {
 
   // The raw data of the scans in order: as the experiments' data containers list them, else
   // every raw data member in the order of its numbers. The sample's name in a data container
-  // is kept for a title.
-  std::vector<std::string> rawDataMembers(const ZipArchive& zip) {
+  // is kept for a title. False once the reading has ended: a data container too large to be a
+  // scan's.
+  bool rawDataMembers(const ZipArchive& zip, std::vector<std::string>& scans) {
     const std::vector<std::string> names = zip.names();
     std::vector<std::string> rawData;
     for (const std::string& name : names) {
@@ -276,8 +279,15 @@ class BrmlReader {
     std::vector<std::string> listed;
     for (const std::string& container : containers) {
       pugi::xml_document document;
-      const std::optional<std::string> text = zip.read(container);
-      if (!text || !document.load_buffer(text->data(), text->size())) continue;
+      std::string text;
+      const ZipArchive::Taken taken = zip.take(container, text);
+      if (taken == ZipArchive::Taken::tooLarge ||
+          (taken == ZipArchive::Taken::whole && !XmlWithinBounds(text))) {
+        return input_.refuse(kTooLargeForAScan);
+      }
+      if (taken != ZipArchive::Taken::whole || !document.load_buffer(text.data(), text.size())) {
+        continue;
+      }
       const pugi::xml_node root = document.document_element();
       const std::string_view sample =
           AttributeOf(ChildNamed(root, "MeasurementInfo"), "SampleName");
@@ -291,14 +301,20 @@ class BrmlReader {
         }
       }
     }
-    return listed.empty() ? rawData : listed;
+    scans = listed.empty() ? std::move(rawData) : std::move(listed);
+    return true;
   }
 
   // A member that cannot be unpacked or parsed is a damaged archive; the archive holds no
   // lines to name.
   bool parseMember(const ZipArchive& zip, const std::string& name, pugi::xml_document& document) {
-    member_ = zip.read(name).value_or(std::string());
-    if (member_.empty() || !document.load_buffer_inplace(member_.data(), member_.size())) {
+    const ZipArchive::Taken taken = zip.take(name, member_);
+    if (taken == ZipArchive::Taken::tooLarge ||
+        (taken == ZipArchive::Taken::whole && !XmlWithinBounds(member_))) {
+      return input_.refuse(kTooLargeForAScan);
+    }
+    if (taken != ZipArchive::Taken::whole || member_.empty() ||
+        !document.load_buffer_inplace(member_.data(), member_.size())) {
       return input_.failAt(ConversionStatus::conversionError, 0);
     }
     return true;
@@ -334,8 +350,10 @@ class BrmlReader {
     std::size_t row = 0;
     const std::size_t widest =
         std::max({*columns.twoTheta, *columns.counts, columns.measuredTime.value_or(0)});
+    const auto room = static_cast<std::size_t>(std::max(input_.room(), 0));
     for (pugi::xml_node datum = ChildNamed(route, "Datum"); datum;
          datum = datum.next_sibling(datum.name())) {
+      if (row == room) return input_.fail(ConversionStatus::tooManyPoints);
       ++row;
       // Only the columns named are read, up to the last of them.
       ColumnsOfRow(TextOf(datum), widest + 1, fields);
@@ -357,9 +375,6 @@ class BrmlReader {
     const bool moves = std::adjacent_find(positions.begin(), positions.end(),
                                           std::not_equal_to<>()) != positions.end();
     if (positions.size() > 1 && !moves) return input_.refuse(NotATwoThetaScan(columns.varying));
-    if (counts.size() > static_cast<std::size_t>(input_.room())) {
-      return input_.fail(ConversionStatus::tooManyPoints);
-    }
     if (!takePositions(ChildNamed(route, "ScanInformation"), positions)) return false;
     for (std::size_t i = 0; i < counts.size(); ++i) {
       const std::optional<float> count = AsFloat(counts[i]);

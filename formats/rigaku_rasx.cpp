@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "formats/rigaku_ras.h"
 #include "formats/scan_input.h"
+#include "formats/xml_elements.h"
 #include "formats/zip_archive.h"
 
 namespace kavit {
@@ -75,14 +76,16 @@ std::vector<Profile> ProfilesOf(const ZipArchive& zip) {
 }
 
 // The conditions of a profile stand beside it under the name the instruments misspell; the
-// right spelling is taken too.
-std::optional<std::string> ConditionsOf(const ZipArchive& zip, const Profile& profile) {
+// right spelling is taken too. What became of the last member tried: whole when one is read.
+ZipArchive::Taken ConditionsOf(const ZipArchive& zip, const Profile& profile, std::string& text) {
+  ZipArchive::Taken taken = ZipArchive::Taken::missing;
   for (const std::string_view stem : {"/MesurementConditions", "/MeasurementConditions"}) {
     std::string name = "Data";
     name.append(profile.groupDigits).append(stem).append(profile.numberDigits).append(".xml");
-    if (std::optional<std::string> text = zip.read(name)) return text;
+    taken = zip.take(name, text);
+    if (taken == ZipArchive::Taken::whole || taken == ZipArchive::Taken::tooLarge) return taken;
   }
-  return std::nullopt;
+  return taken;
 }
 
 // ---- the measurement conditions ----------------------------------------------------------------
@@ -107,20 +110,6 @@ constexpr std::array<ConditionElement, 13> kConditionElements{{
     {"ScanInformation/IntensityUnit", &RigakuConditions::intensityUnit},
     {"ScanInformation/DataCount", &RigakuConditions::dataCount},
 }};
-
-// Element names without their namespace prefix: prefixes differ between versions.
-std::string_view LocalName(const pugi::xml_node& node) {
-  const std::string_view name = node.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node ChildNamed(const pugi::xml_node& node, std::string_view local) {
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && LocalName(child) == local) return child;
-  }
-  return {};
-}
 
 std::string TextAt(pugi::xml_node node, std::string_view path) {
   while (node && !path.empty()) {
@@ -165,8 +154,14 @@ class RasxReader {
     const Profile& profile = profiles[static_cast<std::size_t>(*chosen)];
 
     RigakuConditions conditions;
-    if (const std::optional<std::string> text = ConditionsOf(zip, profile)) {
-      const std::optional<RigakuConditions> read = ConditionsIn(*text);
+    std::string text;
+    const ZipArchive::Taken taken = ConditionsOf(zip, profile, text);
+    if (taken == ZipArchive::Taken::tooLarge ||
+        (taken == ZipArchive::Taken::whole && !XmlWithinBounds(text))) {
+      return input_.refuse(kTooLargeForAScan);
+    }
+    if (taken == ZipArchive::Taken::whole) {
+      const std::optional<RigakuConditions> read = ConditionsIn(text);
       if (!read) return input_.failAt(ConversionStatus::conversionError, 0);
       conditions = *read;
     } else {
@@ -175,9 +170,13 @@ class RasxReader {
     const std::string refusal = RigakuScan::AxisRefusal(conditions);
     if (!refusal.empty()) return input_.refuse(refusal);
 
-    const std::optional<std::string> text = zip.read(profile.name);
-    if (!text) return input_.failAt(ConversionStatus::conversionError, 0);
-    return readProfile(*text) && scan_.finish(conditions);
+    std::string profileText;
+    const ZipArchive::Taken profileTaken = zip.take(profile.name, profileText);
+    if (profileTaken == ZipArchive::Taken::tooLarge) return input_.refuse(kTooLargeForAScan);
+    if (profileTaken != ZipArchive::Taken::whole) {
+      return input_.failAt(ConversionStatus::conversionError, 0);
+    }
+    return readProfile(profileText) && scan_.finish(conditions);
   }
 
   // One point a line, lines ended by CR LF (or either alone); errors are reported after the

@@ -20,6 +20,27 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// How many times a character stands in a text, counted no further than one past `most`; a
+// library search finds each, so that a text of few of them is passed over quickly.
+std::size_t CountUpTo(std::string_view text, char wanted, std::size_t most) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(wanted); at != std::string_view::npos && found <= most;
+       at = text.find(wanted, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool XmlWithinBounds(std::string_view text) {
+  const std::size_t tags = CountUpTo(text, '<', kMostXmlMarkup);
+  return tags <= kMostXmlMarkup &&
+         CountUpTo(text, '=', kMostXmlMarkup - tags) <= kMostXmlMarkup - tags;
+}
+
 std::string_view LocalName(const char* name) {
   const std::string_view whole(name);
   const std::size_t colon = whole.rfind(':');

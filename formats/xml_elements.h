@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -10,6 +11,16 @@ namespace kavit {
 
 // Elements of the XML scan files, found by their local names: the namespaces and prefixes that
 // instruments write change from version to version, the names of the elements do not.
+
+// The most markup an XML text of a scan may hold to be parsed: its '<', each of which begins a
+// tag, a comment or a declaration, and its '=', which every attribute has. The parsed document
+// takes some 64 bytes a node and 40 an attribute beside the text, so that this bounds its memory
+// to a little over 100 MB. The raw data of a BRML take two '<' a point, 200 000 for 100 000
+// points; an XRDML holds a whole scan in a few elements, some fifty '<' a scan.
+inline constexpr std::size_t kMostXmlMarkup = 1'000'000;
+
+// Whether an XML text holds no more markup than kMostXmlMarkup; counted without parsing it.
+bool XmlWithinBounds(std::string_view text);
 
 // An element's or attribute's name without its prefix ("x:counts" gives "counts").
 std::string_view LocalName(const char* name);

@@ -58,35 +58,46 @@ struct ScanData {
   pugi::xml_node dataPoints;
 };
 
-// The words of a text separated by white space, each read as a number; on a word that is no
-// number, `bad` is set to it and the result is false.
-bool WhiteSpacedNumbers(std::string_view text, std::vector<double>& values, std::string_view& bad) {
+// What became of reading a list of numbers.
+enum class ListRead {
+  whole,    // every word is a number
+  badWord,  // a word is no number
+  tooLong,  // the list goes on past the most numbers asked for
+};
+
+// The words of a text separated by white space, each read as a number, at most `most` of them:
+// the list is read no further than one word past that. On a word that is no number, `bad` is
+// set to it.
+ListRead WhiteSpacedNumbers(std::string_view text, std::size_t most, std::vector<double>& values,
+                            std::string_view& bad) {
   values.clear();
   std::size_t at = text.find_first_not_of(kWhiteSpace);
   while (at != std::string_view::npos) {
+    if (values.size() == most) return ListRead::tooLong;
     const std::size_t end = std::min(text.find_first_of(kWhiteSpace, at), text.size());
     const std::string_view word = text.substr(at, end - at);
     const std::optional<double> value = XmlNumber(word);
     if (!value) {
       bad = word;
-      return false;
+      return ListRead::badWord;
     }
     values.push_back(*value);
     at = text.find_first_not_of(kWhiteSpace, end);
   }
-  return true;
+  return ListRead::whole;
 }
 
 // Whether a positions element's axis moves: a start and an end that differ, or a list of
-// positions that are not all the same. Values that do not read move nothing.
-bool PositionsMove(pugi::xml_node positions) {
+// positions that are not all the same (among the first `most`). Values that do not read move
+// nothing.
+bool PositionsMove(pugi::xml_node positions, std::size_t most) {
   const std::optional<double> start = NumberIn(TextOf(ChildNamed(positions, "startPosition")));
   const std::optional<double> end = NumberIn(TextOf(ChildNamed(positions, "endPosition")));
   if (start && end && *start != *end) return true;
   std::vector<double> list;
   std::string_view bad;
   const pugi::xml_node listed = ChildNamed(positions, "listPositions");
-  return listed && WhiteSpacedNumbers(TextOf(listed), list, bad) &&
+  return listed && WhiteSpacedNumbers(TextOf(listed), most, list, bad) != ListRead::badWord &&
          std::adjacent_find(list.begin(), list.end(), std::not_equal_to<>()) != list.end();
 }
 
@@ -104,12 +115,12 @@ bool NamesTwoTheta(std::string_view scanAxis) {
 }
 
 // Why a scan whose 2-theta stays put is no 2-theta scan: the axes that move instead, as its
-// positions show them, else as its scan axis names them.
-std::string NotATwoThetaScan(const ScanData& scan) {
+// positions show them (their first `most`), else as its scan axis names them.
+std::string NotATwoThetaScan(const ScanData& scan, std::size_t most) {
   std::string moving;
   for (const pugi::xml_node positions : ChildrenNamed(scan.dataPoints, "positions")) {
     const std::string_view axis = AttributeOf(positions, "axis");
-    if (SameName(axis, kTwoThetaAxis) || !PositionsMove(positions)) continue;
+    if (SameName(axis, kTwoThetaAxis) || !PositionsMove(positions, most)) continue;
     moving += (moving.empty() ? "" : "/") + UpperName(axis);
   }
   const std::string_view scanAxis = AttributeOf(scan.scan, "scanAxis");
@@ -134,13 +145,7 @@ class XrdmlReader {
   explicit XrdmlReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
   void read() {
-    std::optional<std::string> bytes = ReadAllBytes(input_.channel());
-    if (!bytes) {
-      input_.failAt(ConversionStatus::conversionError, 0);
-      return;
-    }
-    file_ = std::move(*bytes);
-    if (parse()) readDocument();
+    if (ReadScanFile(input_, file_) && parse()) readDocument();
   }
 
  private:
@@ -152,6 +157,7 @@ class XrdmlReader {
     const std::size_t first = text.find_first_not_of(kWhiteSpace);
     if (first == std::string_view::npos) return input_.fail(ConversionStatus::unexpectedEnd);
     if (text[first] != '<') return input_.refuse("NOT AN XML FILE");
+    if (!XmlWithinBounds(text)) return input_.refuse(kTooLargeForAScan);
     parsed_ = file_;
     const pugi::xml_parse_result result =
         document_.load_buffer_inplace(parsed_.data(), parsed_.size(), kParseOptions);
@@ -210,13 +216,13 @@ class XrdmlReader {
     pugi::xml_node countsNode = ChildNamed(scan.dataPoints, "counts");
     if (!countsNode) countsNode = ChildNamed(scan.dataPoints, "intensities");
     std::vector<double> counts;
-    if (countsNode && !numbersOf(countsNode, counts)) return false;
+    // More counts than maxPoints are not read past the first beyond it.
+    if (countsNode && !numbersOf(countsNode, counts, ConversionStatus::tooManyPoints)) {
+      return false;
+    }
     if (counts.empty()) return input_.refuse("THE SCAN HOLDS NO COUNTS");
     if (!takePositions(scan, counts.size())) return false;
     noteUnit(countsNode);
-    if (counts.size() > static_cast<std::size_t>(input_.room())) {
-      return input_.fail(ConversionStatus::tooManyPoints);
-    }
     std::vector<double> factors;
     if (!attenuationFactors(scan.dataPoints, counts.size(), factors)) return false;
     if (!takeCountTime(scan.dataPoints)) return false;
@@ -252,7 +258,7 @@ class XrdmlReader {
       }
       const bool moves = std::adjacent_find(positions.begin(), positions.end(),
                                             std::not_equal_to<>()) != positions.end();
-      if (points > 1 && !moves) return input_.refuse(NotATwoThetaScan(scan));
+      if (points > 1 && !moves) return input_.refuse(NotATwoThetaScan(scan, room()));
       return input_.takeListedPositions(positions);
     }
     const pugi::xml_node start = ChildNamed(axis, "startPosition");
@@ -261,11 +267,11 @@ class XrdmlReader {
       const std::optional<float> first = floatOf(start);
       const std::optional<float> last = first ? floatOf(end) : std::nullopt;
       if (!last) return false;
-      if (points > 1 && *first == *last) return input_.refuse(NotATwoThetaScan(scan));
+      if (points > 1 && *first == *last) return input_.refuse(NotATwoThetaScan(scan, room()));
       return takeRange(*first, *last, points);
     }
     if (const pugi::xml_node common = ChildNamed(axis, "commonPosition")) {
-      if (points > 1) return input_.refuse(NotATwoThetaScan(scan));
+      if (points > 1) return input_.refuse(NotATwoThetaScan(scan, room()));
       const std::optional<float> position = floatOf(common);
       return position && takeRange(*position, *position, points);
     }
@@ -373,13 +379,26 @@ class XrdmlReader {
 
   // ---- numbers and where they stand -----------------------------------------------------------
 
-  // The numbers of an element's text; false, with a read error on the line of the word, when
-  // one of them is no number.
-  bool numbersOf(pugi::xml_node node, std::vector<double>& values) {
+  // The numbers of an element's text, one for each point of the scan at most. False, with a
+  // read error on the line of the word, when one of them is no number; false with `tooLong`
+  // (a read error on the element's line unless another status is given) when the element holds
+  // more numbers than the scan can have points.
+  bool numbersOf(pugi::xml_node node, std::vector<double>& values,
+                 ConversionStatus tooLong = ConversionStatus::conversionError) {
     std::string_view bad;
-    if (WhiteSpacedNumbers(node.child_value(), values, bad)) return true;
-    return input_.failAt(ConversionStatus::conversionError, lineOf(bad.data()));
+    switch (WhiteSpacedNumbers(node.child_value(), room(), values, bad)) {
+      case ListRead::whole:
+        return true;
+      case ListRead::badWord:
+        return input_.failAt(ConversionStatus::conversionError, lineOf(bad.data()));
+      case ListRead::tooLong:
+        break;
+    }
+    return input_.failAt(tooLong, lineOf(node));
   }
+
+  // The most points the scan may have: maxPoints, within the pattern's capacity.
+  std::size_t room() const { return static_cast<std::size_t>(std::max(input_.room(), 0)); }
 
   // One number of single precision standing alone in an element; nothing, with a read error
   // on its line, when the element holds anything else.

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,8 @@ ZipArchive::~ZipArchive() {
 std::vector<std::string> ZipArchive::names() const {
   std::vector<std::string> names;
   if (archive_ == nullptr) return names;
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  const zip_int64_t count = std::min<zip_int64_t>(zip_get_num_entries(archive_, 0),
+                                                  static_cast<zip_int64_t>(kMostMembers));
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
     if (name != nullptr) names.emplace_back(name);
@@ -38,54 +40,136 @@ std::vector<std::string> ZipArchive::names() const {
   return names;
 }
 
-std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t most) const {
-  if (archive_ == nullptr) return std::nullopt;
+ZipArchive::Taken ZipArchive::take(std::string_view name, std::string& content,
+                                   std::size_t most) const {
+  content.clear();
+  if (archive_ == nullptr) return Taken::missing;
   const std::string wanted(name);
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat(archive_, wanted.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
-      stat.size > most) {
-    return std::nullopt;
-  }
+  if (zip_stat(archive_, wanted.c_str(), 0, &stat) != 0) return Taken::missing;
+  if ((stat.valid & ZIP_STAT_SIZE) == 0) return Taken::damaged;
+  if (stat.size > most) return Taken::tooLarge;
   const auto close = [](zip_file_t* file) { zip_fclose(file); };
   const std::unique_ptr<zip_file_t, decltype(close)> file(zip_fopen_index(archive_, stat.index, 0),
                                                           close);
-  if (!file) return std::nullopt;
-  // The size the directory states is checked again as the member unpacks: a damaged or hostile
-  // archive may state less than it holds.
-  std::string content;
+  if (!file) return Taken::damaged;
+  // The size the directory states bounds the unpacking too: a damaged or hostile archive may
+  // state less than its compressed data hold, and nothing past that size is kept.
+  const auto stated = static_cast<std::size_t>(stat.size);
+  content.reserve(stated);
   std::array<char, 64 * 1024> chunk{};
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
-    if (got < 0) return std::nullopt;
+    if (got < 0) return Taken::damaged;
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > most) return std::nullopt;
+    if (static_cast<std::size_t>(got) > stated - content.size()) return Taken::damaged;
     content.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  if (content.size() != stat.size) return std::nullopt;
+  return content.size() == stated ? Taken::whole : Taken::damaged;
+}
+
+std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t most) const {
+  std::string content;
+  if (take(name, content, most) != Taken::whole) return std::nullopt;
   return content;
 }
 
-std::optional<std::string> ReadAllBytes(Channel& channel, std::size_t most) {
-  std::string content;
+namespace {
+
+// The little-endian number of `size` bytes at `at`; the bytes must hold it.
+std::uint64_t LittleEndianAt(std::string_view bytes, std::size_t at, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = size; i-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The records at the end of an archive: the end of its directory, which a comment of up to
+// 65 535 bytes may follow, and, for the 64-bit extension, a locator just before it that gives
+// the offset of a second end record.
+constexpr std::string_view kEndRecord = "PK\x05\x06";
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMostCommentSize = 65535;
+constexpr std::size_t kEndRecordCountAt = 10;  // total members, 2 bytes
+constexpr std::string_view kEnd64Locator = "PK\x06\x07";
+constexpr std::size_t kEnd64LocatorSize = 20;
+constexpr std::size_t kEnd64LocatorOffsetAt = 8;  // where the 64-bit end record lies, 8 bytes
+constexpr std::string_view kEnd64Record = "PK\x06\x06";
+constexpr std::size_t kEnd64RecordCountAt = 32;  // total members, 8 bytes
+constexpr std::uint64_t kCountIn64BitRecord = 0xFFFF;
+
+}  // namespace
+
+std::optional<std::uint64_t> StatedMemberCount(std::string_view bytes) {
+  if (bytes.size() < kEndRecordSize) return std::nullopt;
+  const std::size_t lastStart = bytes.size() - kEndRecordSize;
+  const std::size_t firstStart = lastStart - std::min(lastStart, kMostCommentSize);
+  const std::size_t end = bytes.rfind(kEndRecord, lastStart);
+  if (end == std::string_view::npos || end < firstStart) return std::nullopt;
+  const std::uint64_t count = LittleEndianAt(bytes, end + kEndRecordCountAt, 2);
+  if (count != kCountIn64BitRecord || end < kEnd64LocatorSize) return count;
+  const std::size_t locator = end - kEnd64LocatorSize;
+  if (bytes.substr(locator, kEnd64Locator.size()) != kEnd64Locator) return count;
+  const std::uint64_t record = LittleEndianAt(bytes, locator + kEnd64LocatorOffsetAt, 8);
+  if (record > locator || locator - record < kEnd64RecordCountAt + 8 ||
+      bytes.substr(static_cast<std::size_t>(record), kEnd64Record.size()) != kEnd64Record) {
+    return count;
+  }
+  return LittleEndianAt(bytes, static_cast<std::size_t>(record) + kEnd64RecordCountAt, 8);
+}
+
+namespace {
+
+enum class WholeRead { read, tooLarge, failed };
+
+WholeRead ReadWhole(Channel& channel, std::string& content, std::size_t most) {
+  content.clear();
   std::array<std::byte, 64 * 1024> chunk{};
   for (;;) {
     const std::optional<std::size_t> got = channel.readUpTo(chunk);
-    if (!got || content.size() + *got > most) return std::nullopt;
+    if (!got) return WholeRead::failed;
+    if (*got > most - content.size()) return WholeRead::tooLarge;
     content.append(reinterpret_cast<const char*>(chunk.data()), *got);
-    if (*got < chunk.size()) return content;
+    if (*got < chunk.size()) return WholeRead::read;
   }
 }
 
-std::unique_ptr<ZipArchive> OpenZippedScan(ScanInput& input, std::string& bytes) {
-  std::optional<std::string> read = ReadAllBytes(input.channel());
-  if (!read) {
-    input.failAt(ConversionStatus::conversionError, 0);
-    return nullptr;
+}  // namespace
+
+std::optional<std::string> ReadAllBytes(Channel& channel, std::size_t most) {
+  std::string content;
+  if (ReadWhole(channel, content, most) != WholeRead::read) return std::nullopt;
+  return content;
+}
+
+bool ReadScanFile(ScanInput& input, std::string& bytes, std::size_t most) {
+  switch (ReadWhole(input.channel(), bytes, most)) {
+    case WholeRead::read:
+      return true;
+    case WholeRead::tooLarge:
+      bytes.clear();
+      bytes.shrink_to_fit();
+      return input.refuse(kTooLargeForAScan);
+    case WholeRead::failed:
+      break;
   }
-  bytes = std::move(*read);
+  // No line of the file was read.
+  return input.failAt(ConversionStatus::conversionError, 0);
+}
+
+std::unique_ptr<ZipArchive> OpenZippedScan(ScanInput& input, std::string& bytes) {
+  if (!ReadScanFile(input, bytes)) return nullptr;
   if (bytes.empty()) {
     input.fail(ConversionStatus::unexpectedEnd);
+    return nullptr;
+  }
+  // The archive's directory is read whole as it opens: how many members it states is checked
+  // first.
+  const std::optional<std::uint64_t> members = StatedMemberCount(bytes);
+  if (members && *members > kMostMembers) {
+    input.refuse(kTooLargeForAScan);
     return nullptr;
   }
   auto archive = std::make_unique<ZipArchive>(bytes);

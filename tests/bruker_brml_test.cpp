@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/detection.h"
+#include "formats/xml_elements.h"
+#include "formats/zip_archive.h"
 #include "tests/test_support.h"
 #include "tests/zip_files.h"
 #include "ui/option_dialogs.h"
@@ -470,6 +475,98 @@ TEST_F(BrmlFixture, AScanLongerThanMaxPointsIsRefusedBeforeAnyPointIsStored) {
   p.maxPoints = 4;
   EXPECT_EQ(read(Brml(RawData{})), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 4);
+}
+
+// ---- bounds -------------------------------------------------------------------------------------
+
+TEST(ZipBounds, TheMembersAnArchiveStatesAtItsEnd) {
+  const std::string three = ZipOf({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::optional<std::uint64_t> members;
+  };
+  const std::vector<Case> cases{
+      {"an end record", three, 3},
+      {"an end record and a comment after it",
+       three.substr(0, three.size() - 2) + std::string("\x05\0hello", 7), 3},
+      {"a 64-bit end record", test::With64BitEnd(three, 3), 3},
+      {"a 64-bit end record of many members", test::With64BitEnd(three, 5'000'000'000),
+       5'000'000'000},
+      {"no end record", three.substr(0, three.size() - 22), std::nullopt},
+      {"too short for one", "PK\x05\x06", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    EXPECT_EQ(StatedMemberCount(c.bytes), c.members);
+  }
+}
+
+TEST_F(BrmlFixture, RefusesAnArchiveThatWouldHoldMoreThanAScanNeeds) {
+  const std::string rawData = RawDataXml(RawData{});
+  std::string emptyElements;
+  for (std::size_t i = 0; i < kMostXmlMarkup; ++i) emptyElements += "<a/>";
+  std::string tooMuchMarkup = rawData;
+  tooMuchMarkup.insert(tooMuchMarkup.find("<FixedInformation>"), emptyElements);
+  const auto archive = [](const std::string& container, const std::string& raw) {
+    return ZipOf({{"Experiment0/DataContainer.xml", container}, {"Experiment0/RawData0.xml", raw}});
+  };
+  const std::string container = Container({"Experiment0/RawData0.xml"}, "");
+  const std::string whole = archive(container, rawData);
+  const auto stated = static_cast<std::uint32_t>(kMostMemberBytes);
+  struct Case {
+    std::string what;
+    std::string bytes;
+    ConversionStatus status;
+  };
+  const std::vector<Case> cases{
+      {"the bounds kept", whole, ConversionStatus::success},
+      {"the bounds kept, ended as a 64-bit archive", test::With64BitEnd(whole, 2),
+       ConversionStatus::success},
+      {"raw data stating one byte more than a member may unpack to",
+       test::WithStatedSize(whole, "Experiment0/RawData0.xml", stated + 1),
+       ConversionStatus::notThisFormat},
+      {"a data container stating as much",
+       test::WithStatedSize(whole, "Experiment0/DataContainer.xml", stated + 1),
+       ConversionStatus::notThisFormat},
+      {"raw data of more markup than a scan needs", archive(container, tooMuchMarkup),
+       ConversionStatus::notThisFormat},
+      {"a directory stating more members than an archive may hold",
+       test::With64BitEnd(whole, kMostMembers + 1), ConversionStatus::notThisFormat},
+      // A member that unpacks to more than it states is damaged: no more than it states is
+      // unpacked.
+      {"raw data stating less than they unpack to",
+       test::WithStatedSize(whole, "Experiment0/RawData0.xml", 100),
+       ConversionStatus::conversionError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    p.errorLine = -1;
+    EXPECT_EQ(read(c.bytes), c.status);
+    EXPECT_EQ(t.session->refusal, c.status == ConversionStatus::notThisFormat
+                                      ? "THE FILE IS TOO LARGE TO BE A SCAN"
+                                      : "");
+    if (c.status == ConversionStatus::conversionError) {
+      EXPECT_EQ(p.errorLine, 0);
+    }
+    if (c.status == ConversionStatus::success) {
+      EXPECT_EQ(counts(), (std::vector<float>{4471, 4545, 4595, 672}));
+    }
+  }
+}
+
+// Rows are counted as they are read: a raw data of more rows than maxPoints ends at the first
+// row too many, before a row that does not read is reached.
+TEST_F(BrmlFixture, RowsBeyondMaxPointsEndTheReadingAsTheyAreRead) {
+  Route route;
+  route.data.push_back("124.8,1,10.08,5.04");  // no count column
+  p.maxPoints = 4;
+  EXPECT_EQ(read(Brml(WithRoute(route))), ConversionStatus::tooManyPoints);
+  p.maxPoints = 5;
+  EXPECT_EQ(read(Brml(WithRoute(route))), ConversionStatus::notThisFormat);
+  EXPECT_EQ(t.session->refusal, "DATUM 5 HAS NO COLUMN 5");
 }
 
 // What the detector counted in a step: for a detector of many channels, the effective time,

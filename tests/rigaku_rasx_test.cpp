@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "app/batch_converter.h"
 #include "formats/detection.h"
+#include "formats/xml_elements.h"
+#include "formats/zip_archive.h"
 #include "tests/test_support.h"
 #include "tests/zip_files.h"
 #include "ui/option_dialogs.h"
@@ -342,6 +345,50 @@ TEST_F(RasxFixture, EveryFailureHasItsStatus) {
       EXPECT_EQ(p.errorLine, c.errorLine);
     }
     EXPECT_EQ(refusal(), c.refusal);
+  }
+}
+
+TEST_F(RasxFixture, RefusesAnArchiveThatWouldHoldMoreThanAScanNeeds) {
+  const std::string whole = ZipOf(Group());
+  const auto stated = static_cast<std::uint32_t>(kMostMemberBytes) + 1;
+  std::vector<ZipMember> tooMuchMarkup = Group();
+  std::string& conditions = tooMuchMarkup[1].second;
+  std::string emptyElements;
+  for (std::size_t i = 0; i < kMostXmlMarkup; ++i) emptyElements += "<a/>";
+  conditions.insert(conditions.rfind("</"), emptyElements);
+  struct Case {
+    std::string what;
+    std::string bytes;
+    ConversionStatus status;
+  };
+  const std::vector<Case> cases{
+      {"the bounds kept", whole, ConversionStatus::success},
+      {"a profile stating more than a member may unpack to",
+       test::WithStatedSize(whole, "Data0/Profile0.txt", stated), ConversionStatus::notThisFormat},
+      {"conditions stating as much",
+       test::WithStatedSize(whole, "Data0/MesurementConditions0.xml", stated),
+       ConversionStatus::notThisFormat},
+      {"conditions of more markup than a scan needs", ZipOf(tooMuchMarkup),
+       ConversionStatus::notThisFormat},
+      {"a directory stating more members than an archive may hold",
+       test::With64BitEnd(whole, kMostMembers + 1), ConversionStatus::notThisFormat},
+      {"a profile stating less than it unpacks to",
+       test::WithStatedSize(whole, "Data0/Profile0.txt", 10), ConversionStatus::conversionError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    p.errorLine = -1;
+    EXPECT_EQ(read(c.bytes), c.status);
+    EXPECT_EQ(refusal(), c.status == ConversionStatus::notThisFormat
+                             ? "THE FILE IS TOO LARGE TO BE A SCAN"
+                             : "");
+    if (c.status == ConversionStatus::conversionError) {
+      EXPECT_EQ(p.errorLine, 0);
+    }
+    if (c.status == ConversionStatus::success) {
+      EXPECT_EQ(intensities(), kCounts);
+    }
   }
 }
 

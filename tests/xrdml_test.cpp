@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/detection.h"
+#include "formats/xml_elements.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 
@@ -722,6 +726,116 @@ TEST_F(XrdmlFixture, AScanLongerThanMaxPointsIsRefusedBeforeAnyPointIsStored) {
   p.maxPoints = 4;
   EXPECT_EQ(read(Text(File{})), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 4);
+}
+
+// ---- bounds -------------------------------------------------------------------------------------
+
+TEST(XmlBounds, CountsEveryTagAndAttributeUpToTheBound) {
+  struct Case {
+    std::string what;
+    std::string text;
+    bool within;
+  };
+  const std::string tags(kMostXmlMarkup, '<');
+  const std::vector<Case> cases{
+      {"no markup", "100 200 300", true},
+      {"tags up to the bound", tags, true},
+      {"one tag past the bound", tags + "<", false},
+      {"tags and attributes up to the bound", tags.substr(1) + "=", true},
+      {"an attribute past the bound", tags + "=", false},
+      {"attributes past the bound", std::string(kMostXmlMarkup + 1, '='), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(XmlWithinBounds(c.text), c.within);
+  }
+}
+
+// A list of counts is split no further than one count past maxPoints: what stands beyond is
+// never read, not even a word that is no number.
+TEST_F(XrdmlFixture, CountsBeyondMaxPointsEndTheReadingAsTheyAreSplit) {
+  struct Case {
+    std::string what;
+    int counts;
+    std::string after;
+    ConversionStatus status;
+  };
+  const int most = PowderPattern::kCapacity;
+  const std::vector<Case> cases{
+      {"maxPoints counts", most, "", ConversionStatus::success},
+      {"maxPoints + 1 counts", most + 1, "", ConversionStatus::tooManyPoints},
+      {"a word that is no number past the first count too many", most + 1, " x",
+       ConversionStatus::tooManyPoints},
+      {"a word that is no number as the last count allowed", most - 1, " x",
+       ConversionStatus::conversionError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scan scan;
+    scan.counts = Repeated("7", c.counts) + c.after;
+    scan.otherAxes.clear();
+    EXPECT_EQ(read(Text(WithScan(scan))), c.status);
+    if (c.status == ConversionStatus::success) {
+      EXPECT_EQ(p.pointCount, most);
+    }
+  }
+}
+
+TEST_F(XrdmlFixture, ListsLongerThanAScanCanBeAreReadErrorsOnTheirLine) {
+  struct Case {
+    std::string what;
+    std::function<void(Scan&)> edit;
+    std::string marker;
+  };
+  p.maxPoints = 4;
+  const std::vector<Case> cases{
+      {"positions", [](Scan& s) { s.twoTheta = Positions("2Theta", Listed(Repeated("10.0", 6))); },
+       "<listPositions>"},
+      {"attenuation factors",
+       [](Scan& s) {
+         s.afterCounts =
+             "<beamAttenuationFactors>" + Repeated("1", 5) + "</beamAttenuationFactors>";
+       },
+       "<beamAttenuationFactors>"},
+      {"counting times",
+       [](Scan& s) { s.time = "<countingTimes>" + Repeated("2.5", 5) + "</countingTimes>"; },
+       "<countingTimes>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scan scan;
+    c.edit(scan);
+    const std::string text = Text(WithScan(scan));
+    p.errorLine = -1;
+    EXPECT_EQ(read(text), ConversionStatus::conversionError);
+    EXPECT_EQ(p.errorLine, LinesBefore(text, c.marker));
+  }
+}
+
+TEST_F(XrdmlFixture, RefusesADocumentOfMoreMarkupThanAScanNeeds) {
+  struct Case {
+    std::string what;
+    std::size_t emptyElements;
+    ConversionStatus status;
+  };
+  // The file's own markup beside the empty elements added to its sample.
+  const std::string plain = Text(File{});
+  const auto markup = static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '<') +
+                                               std::count(plain.begin(), plain.end(), '='));
+  const std::vector<Case> cases{
+      {"up to the bound", kMostXmlMarkup - markup, ConversionStatus::success},
+      {"one element past it", kMostXmlMarkup - markup + 1, ConversionStatus::notThisFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    File f;
+    std::string empty;
+    for (std::size_t i = 0; i < c.emptyElements; ++i) empty += "<a/>";
+    f.sample.insert(f.sample.find("</sample>"), empty);
+    EXPECT_EQ(read(Text(f)), c.status);
+    EXPECT_EQ(t.session->refusal,
+              c.status == ConversionStatus::success ? "" : "THE FILE IS TOO LARGE TO BE A SCAN");
+  }
 }
 
 // ---- a real file --------------------------------------------------------------------------------
