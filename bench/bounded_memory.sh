@@ -89,3 +89,26 @@ for input in empty-elements-250MiB.brml empty-elements-250MiB.rasx empty-element
   printf '%-28s %10s %12s %9s  %s\n' "$input" "$size" "$peak" "$wall" "$said"
   rm -f "$work/out.dat"
 done
+
+# Inputs without end, named with their format so that nothing looks at their content first: the
+# zero device, a file of one 300 MiB line (sparse, so it costs no disk), standard input from a
+# stream that never stops.
+truncate -s 300M "$work/one-line-300MiB.ras"
+for c in "/dev/zero|uxd" "$work/one-line-300MiB.ras|ras" "/dev/zero|fxye" "-|xye"; do
+  IFS='|' read -r input from <<< "$c"
+  if [ "$input" = - ]; then
+    /usr/bin/time -v -o "$work/time.txt" sh -c "yes 1 | '$convert' --from $from - '$work/out.dat'" \
+      > "$work/said.txt" 2>&1 || true
+    name="yes 1 | (stdin) as $from"
+  else
+    /usr/bin/time -v -o "$work/time.txt" "$convert" --from "$from" "$input" "$work/out.dat" \
+      > "$work/said.txt" 2>&1 || true
+    name="$(basename "$input") as $from"
+  fi
+  peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$work/time.txt")
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0;
+    for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s}' "$work/time.txt")
+  said=$(grep -v '^$' "$work/said.txt" | grep -v '^Command' | head -n 1)
+  printf '%-28s %10s %12s %9s  %s\n' "$name" "endless" "$peak" "$wall" "$said"
+  rm -f "$work/out.dat"
+done

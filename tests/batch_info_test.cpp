@@ -331,7 +331,8 @@ TEST(BatchInfo, ABatchOnManyThreadsGivesWhatItGivesOnOne) {
     EXPECT_EQ(runs[1].err, runs[0].err);
     EXPECT_EQ(runs[0].err.size(), 4U);  // broken, missing, the repeated output, the warning
     EXPECT_EQ(outputs[1], outputs[0]);
-    EXPECT_EQ(outputs[0].size(), 26U);  // 24 scans, the one read by content and the broken one
+    // 24 scans and the one read by content; the broken one leaves no file.
+    EXPECT_EQ(outputs[0].size(), 25U);
   }
   // --info too, in the order of the files.
   std::vector<std::string> info{"--info", "--json", "-j", "3"};

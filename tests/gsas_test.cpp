@@ -202,16 +202,16 @@ TEST_F(GsasFixture, RenormalisationDividesIntensityAndEsdByFiveSinTheta) {
   EXPECT_EQ(p.intensities[0], 100.0F);
 }
 
-TEST_F(GsasFixture, RecreatesTheOutputFileBeforeAskingAboutTheSlits) {
+TEST_F(GsasFixture, KeepsTheOlderFileWhileAskingAboutTheSlitsAndReplacesItWhole) {
   scan(2);
   std::optional<std::uintmax_t> sizeWhenAsked;
   t.toolkit.queuePlay(slit_dialog::kTemplate, [&](MemoryUser& u) {
-    // The file chosen in the main dialog held an old scan; by now it is a new, empty file.
+    // The file chosen in the main dialog held an old scan: it stays until the new one is whole.
     sizeWhenAsked = std::filesystem::file_size(dir.file("out"));
     u.press(1);
   });
   ASSERT_EQ(write(std::string(5000, 'x')), ConversionStatus::success);
-  EXPECT_EQ(sizeWhenAsked, 0U);
+  EXPECT_EQ(sizeWhenAsked, 5000U);
   EXPECT_EQ(Lines(written()).size(), 3U);
 }
 
@@ -312,8 +312,11 @@ TEST_F(GsasFixture, ReadsTheBankLineByItsWindowsAndTokens) {
        2,
        10.0F,
        0.02F},
-      {"the largest scan", Bank("100000", "0", "1000 2"), {}, S::success, 100000, 10.0F, 0.02F},
-      {"a negative count: no points", Bank("-3", "0", "1000 2"), {}, S::success, -3, 10.0F, 0.02F},
+      // The point count decides how many records are read, whatever the record count says.
+      {"the largest scan", Bank("100000", "0", "1000 2"), std::vector<std::string>(10000, ""),
+       S::success, 100000, 10.0F, 0.02F},
+      {"a negative count: no scan", Bank("-3", "0", "1000 2"), {}, S::notThisFormat},
+      {"a count of zero: no scan", Bank("0", "1", "1000 2"), {""}, S::notThisFormat},
       {"CONS is no CONST", "BANK 1     2     1 CONS 1000 2", {}, S::notAvailable},
       {"more points than the maximum", Bank("100001", "1", "1000 2"), {}, S::tooManyPoints},
       // Where a window would take in a piece of the other count, the counts are the last two
@@ -362,7 +365,10 @@ TEST_F(GsasFixture, ReadsTheBankLineByItsWindowsAndTokens) {
     p.pointCount = -99;
     p.errorLine = -1;
     std::vector<std::string> lines{"title", c.bank};
-    lines.insert(lines.end(), c.data.begin(), c.data.end());
+    // A record left empty here holds ten counts: this test is about the BANK line.
+    for (const std::string& record : c.data) {
+      lines.push_back(record.empty() ? Repeat("      1.", 10) : record);
+    }
     ASSERT_EQ(read(CrLf(lines)), c.status);
     EXPECT_EQ(p.errorLine,
               c.status == S::success ? 2 + static_cast<std::int32_t>(c.data.size()) : 2);
@@ -426,18 +432,19 @@ TEST_F(GsasFixture, ReadsIntensitiesAloneOrWithTheirEsds) {
        100000,
        {11, 12, 13, 14, 15},
        {1.1F, 1.2F, 1.3F, 1.4F, 1.5F}},
-      {"points the records do not supply are 0",
+      // A BANK line of a real file states one record too few: the point count decides.
+      {"the points of a record more than the record count",
        Bank("8", "1", "1000 2 ESD"),
-       {pairs},
+       {pairs, Pair("16.", "1.6") + Pair("17.", "1.7") + Pair("18.", "1.8")},
        100000,
-       {11, 12, 13, 14, 15, 0, 0, 0},
-       {1.1F, 1.2F, 1.3F, 1.4F, 1.5F, 0, 0, 0}},
-      {"record count 0 reads no record",
+       {11, 12, 13, 14, 15, 16, 17, 18, kUnread},
+       {1.1F, 1.2F, 1.3F, 1.4F, 1.5F, 1.6F, 1.7F, 1.8F, kUnread}},
+      {"record count 0: the point count still decides",
        Bank("3", "0", "1000 2"),
-       {"not data"},
+       {"      1.      2.      3.", "not data"},
        100000,
-       {0, 0, 0},
-       {0, 0, 0}},
+       {1, 2, 3, kUnread},
+       {0, 0, 0, kUnread}},
       // Twenty values for a maximum of twelve: the rest of the records is read but not stored.
       {"nothing stored past the maximum",
        Bank("12", "2", "1000 2"),
@@ -449,8 +456,8 @@ TEST_F(GsasFixture, ReadsIntensitiesAloneOrWithTheirEsds) {
        Bank("2", "1", "1000 2"),
        {"      1.      2.", "x"},
        100000,
-       {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, kUnread},
-       {0, 0}},
+       {1, 2, kUnread},
+       {0, 0, kUnread}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,8 +503,8 @@ TEST_F(GsasFixture, ReadsTheLayoutsOfRealFiles) {
        {10, 20},
        {0, 0}},
       {"no type keyword: ten counts a record",
-       {"PbSO4", "BANK 1 12 2 CONST 1000 5 0 0", ten, "     11."},
-       {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 11, 0},
+       {"PbSO4", "BANK 1 12 2 CONST 1000 5 0 0", ten, "     11.     12."},
+       {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 11, 12},
        {}},
       {"a counter number before each count",
        {"garnet", "BANK 1 13 2 CONST 2400 5 0 0", counters(220, 10), counters(230, 3) + " 0     0"},
@@ -633,6 +640,14 @@ TEST_F(GsasFixture, EveryFailureHasItsStatusAndLine) {
        CrLf({"title", bank, " 1   220 1   214", " 1   2x0"}), S::conversionError, 3},
       {"a data record missing after counters", CrLf({"title", bank, " 1   220 1   214"}),
        S::unexpectedEnd, 3},
+      // The last record holds fewer values than the point count needs: the file was cut.
+      {"a last record cut short", CrLf({"title", bank, ten, Repeat("     10.", 9)}),
+       S::unexpectedEnd, 3},
+      {"a last record cut between an intensity and its esd",
+       CrLf({"title", Bank("2", "1", "1000 2 ESD"), Pair("10.", "1.0") + "     20."}),
+       S::unexpectedEnd, 2},
+      {"a record short of values before further records",
+       CrLf({"title", bank, Repeat("     10.", 9), ten}), S::conversionError, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -662,8 +677,8 @@ TEST_F(GsasFixture, TheWrittenTitleReadsBackShiftedByThreeBlanks) {
     // The esds written from counting statistics come back as sigmas, to two decimals.
     EXPECT_NEAR(p.sigmas[k], std::sqrt(before->intensities[k]), 0.005);
   }
-  // The three slots past the last point read back as zeros.
-  EXPECT_EQ(p.intensities[12], 0.0F);
+  // The three slots past the last point are not read: nothing is stored there.
+  EXPECT_EQ(p.intensities[12], kUnread);
 }
 
 TEST_F(GsasFixture, AFileWithoutEsdsLeavesNoSigmaFromAnEarlierFile) {
