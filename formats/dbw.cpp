@@ -143,7 +143,7 @@ class DbwReader {
     float end = 0;
     FixedText<60> title;  // the 50 characters read, then 10 blanks
     std::string_view line;
-    if (!input_.readLine(line)) return false;
+    if (!nextFilledLine(line, true)) return false;
     if (HeaderKeepsItsColumns(line)) {
       if (!input_.failOn(Layouts().headerLine.readText(line, {start, step, end, title}))) {
         return false;
@@ -156,13 +156,25 @@ class DbwReader {
     pattern_.twoThetaEnd = end;  // kept as read, whatever the count
     pattern_.title = title;
     pattern_.countTime = 0;
-    // A step of 0 or less, or an end below the start, describes no scan of this format: the
-    // header line is at fault, before any count is worked out.
-    if (!(step > 0.0F) || !(end >= start)) return input_.fail(ConversionStatus::conversionError);
+    // A step of 0 or less describes no scan of this format: the header line is at fault, before
+    // any count is worked out. An end below the start gives a scan of no point.
+    if (!(step > 0.0F)) return input_.fail(ConversionStatus::conversionError);
     const ConversionStatus counted =
         PointsInRange(start, end, step, pattern_.maxPoints, pattern_.pointCount);
     if (counted != ConversionStatus::success) return input_.fail(counted);
-    return true;
+    return input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::range);
+  }
+
+  // The next line that holds anything: files written for refinement programs space the counts
+  // with blank lines, and may open with blank or comment ("!", "#") lines before the header.
+  bool nextFilledLine(std::string_view& line, bool header) {
+    while (true) {
+      if (!input_.readLine(line)) return false;
+      const std::size_t first = line.find_first_not_of(" \t");
+      if (first == std::string_view::npos) continue;
+      if (header && (line[first] == '!' || line[first] == '#')) continue;
+      return true;
+    }
   }
 
   // Three numbers of any width, then the title: its first 50 characters after the blanks.
@@ -191,16 +203,23 @@ class DbwReader {
     bool fixedColumns = true;
     for (std::size_t first = 0; first < points; first += perLine) {
       std::string_view line;
-      if (!input_.readLine(line)) return false;
+      if (!nextFilledLine(line, false)) return false;
       if (first == 0) {
         fixedColumns = DataKeepsItsColumns(line, std::min(kValuesPerLine, points));
         if (!fixedColumns) perLine = spacedValuesPerLine(line);
       }
       const std::size_t taken = std::min(perLine, points - first);
+      // A line that ends before the counts the range still needs (a file cut short) holds no
+      // value for them.
+      std::vector<double> numbers;
+      if (!fixedColumns && NumbersInLine(line, numbers) && numbers.size() < taken) {
+        return input_.failShortLine();
+      }
       if (!(fixedColumns ? readFixedLine(line, first, taken)
                          : readSpacedLine(line, first, taken))) {
         return input_.fail(ConversionStatus::conversionError);
       }
+      if (fixedColumns && FieldsFilled(line, kDataFields) < taken) return input_.failShortLine();
     }
     return true;
   }

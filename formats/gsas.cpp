@@ -238,7 +238,15 @@ Counts CountsBefore(std::string_view line, std::size_t constAt, std::int32_t roo
   const std::optional<std::string_view> pointWindow =
       recordWindow ? WindowEndingAt(line, LastNonBlankBefore(line, *recordEnd + 1 - kCountWidth))
                    : std::nullopt;
-  if (pointWindow && !FieldsCutThroughNumbers(std::array{*pointWindow, *recordWindow})) {
+  // A window that begins inside a number longer than six digits ("BANK 1 1000000 100000
+  // CONST") would read its last six digits; where the words before "CONST" are the bank's own
+  // two and the two counts, the counts are those words.
+  const std::vector<std::string_view> words = WordsIn(line.substr(0, constAt));
+  constexpr std::size_t kBankAndCounts = 4;
+  const bool windowInsideWord = pointWindow && pointWindow->data() > line.data() &&
+                                *(pointWindow->data() - 1) != ' ' && words.size() >= kBankAndCounts;
+  if (pointWindow && !windowInsideWord &&
+      !FieldsCutThroughNumbers(std::array{*pointWindow, *recordWindow})) {
     std::int32_t records = 0;
     std::int32_t points = 0;
     const RecordFormat& window = Layouts().countWindow;
@@ -249,7 +257,6 @@ Counts CountsBefore(std::string_view line, std::size_t constAt, std::int32_t roo
     counts.tooMany = points > room;
     return counts;
   }
-  const std::vector<std::string_view> words = WordsIn(line.substr(0, constAt));
   if (words.size() < 2) return counts;
   counts.records = CountIn(words.back());
   if (!counts.records) return counts;
@@ -359,6 +366,7 @@ class GsasReader {
       return input_.failAt(parsed, input_.recordsRead());
     }
     setScan(bank);
+    if (!input_.requirePoints(bank.pointCount, ScanInput::CountFrom::statement)) return false;
     input_.session().questions.askWavelengths(pattern_);
     return readData(bank);
   }
@@ -391,8 +399,14 @@ class GsasReader {
   }
 
   // One data record into ten values: intensities, intensity and esd pairs, or, with counters,
-  // counter numbers and counts in turn.
-  bool readRecord(std::int32_t r, bool esd, std::array<float, kValuesPerRecord>& values) {
+  // counter numbers and counts in turn. `needed` of those values must stand in the record: one
+  // that ends before them (a file cut short) holds no value for the rest.
+  bool readRecord(std::int32_t r, bool esd, std::size_t needed,
+                  std::array<float, kValuesPerRecord>& values) {
+    static constexpr std::array<std::size_t, kValuesPerRecord> kFields{8, 8, 8, 8, 8,
+                                                                       8, 8, 8, 8, 8};
+    static constexpr std::array<std::size_t, 2 * kValuesPerRecord> kPairs{
+        2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6, 2, 6};
     std::string_view record;
     if (!input_.readLine(record)) return false;
     if (r == 0 && !esd) counters_ = RecordShowsCounters(record);
@@ -404,19 +418,27 @@ class GsasReader {
     } else {
       outcome = Layouts().dataLine.readText(record, {std::span<float>(values)});
     }
-    return input_.failOn(outcome);
+    if (!input_.failOn(outcome)) return false;
+    const std::size_t filled =
+        counters_ ? FieldsFilled(record, kPairs) / 2 : FieldsFilled(record, kFields);
+    return filled >= needed || input_.failShortLine();
   }
 
-  // Exactly the stated number of records is read, whatever the point count says. Values are
-  // stored up to the room below maxPoints, never beyond.
+  // The point count decides: its values are read across as many records as they fill, whatever
+  // the record count says (writers state one record too few as often as one too many). Values
+  // are stored up to the room below maxPoints, never beyond.
   bool readData(const BankLine& bank) {
     const std::size_t perRecord = bank.esd ? kPairsPerRecord : kValuesPerRecord;
     const auto room = static_cast<std::size_t>(input_.room());
-    for (std::int32_t r = 0; r < bank.recordCount; ++r) {
+    const auto points = static_cast<std::size_t>(bank.pointCount);
+    for (std::size_t first = 0, r = 0; first < points; first += perRecord, ++r) {
       std::array<float, kValuesPerRecord> values{};
-      if (!readRecord(r, bank.esd, values)) return false;
-      const std::size_t first = static_cast<std::size_t>(r) * perRecord;
-      for (std::size_t i = 0; i < perRecord && first + i < room; ++i) {
+      const std::size_t taken = std::min(perRecord, points - first);
+      if (!readRecord(static_cast<std::int32_t>(r), bank.esd, bank.esd ? 2 * taken : taken,
+                      values)) {
+        return false;
+      }
+      for (std::size_t i = 0; i < taken && first + i < room; ++i) {
         if (bank.esd) {
           pattern_.intensities[first + i] = values[2 * i];
           pattern_.sigmas[first + i] = values[2 * i + 1];
@@ -425,16 +447,11 @@ class GsasReader {
         }
       }
     }
-    const auto points = std::min(PointsHeld(pattern_), room);
-    const std::size_t supplied =
-        std::min(static_cast<std::size_t>(std::max(bank.recordCount, 0)) * perRecord, points);
-    // Points that the records do not supply were not measured in this scan: zero, not what an
-    // earlier scan left in the arrays.
-    std::fill(pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(supplied),
-              pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(points), 0.0F);
-    const std::size_t sigmasGiven = bank.esd ? supplied : 0;
-    std::fill(pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(sigmasGiven),
-              pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(points), 0.0F);
+    if (!bank.esd) {
+      std::fill(pattern_.sigmas.begin(),
+                pattern_.sigmas.begin() + static_cast<std::ptrdiff_t>(std::min(points, room)),
+                0.0F);
+    }
     return true;
   }
 

@@ -17,6 +17,7 @@ namespace {
 // Every line is taken as 60 columns; a count stands in columns 8-15 of a data line.
 constexpr std::string_view kLine = "(A60)";
 constexpr std::string_view kCountLine = "(7X, I8)";
+constexpr std::size_t kCountStart = 7;  // 0-based
 
 // A keyword's value is the first value within columns 6-20, whatever the keyword's column.
 constexpr std::size_t kValueStart = 5;  // 0-based
@@ -67,7 +68,10 @@ class AscReader {
   explicit AscReader(Session& session) : input_(session), pattern_(input_.pattern()) {}
 
   ConversionStatus read() {
-    if (readHeader() && countFits()) readCounts();
+    if (readHeader() && countFits() &&
+        input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement)) {
+      readCounts();
+    }
     return input_.status();
   }
 
@@ -133,8 +137,8 @@ class AscReader {
     return true;
   }
 
-  // One count per line until pointCount of them are read; the test follows the first line, so
-  // a count below 1 still reads one. A line holding "END" before that is an early end.
+  // One count per line until pointCount of them are read. A line holding "END" before that is
+  // an early end; so is a line without a count (a file cut short).
   bool readCounts() {
     for (std::int32_t i = 0;;) {
       if (!nextLine()) return false;
@@ -142,6 +146,10 @@ class AscReader {
       std::int32_t count = 0;
       if (Layouts().countLine.readText(text_.view(), {count}) != IoOutcome::done) {
         return input_.fail(ConversionStatus::conversionError);
+      }
+      static constexpr std::array<std::size_t, 1> kCountField{8};
+      if (FieldsFilled(text_.view().substr(kCountStart), kCountField) < 1) {
+        return input_.failShortLine();
       }
       input_.storeIntensity(i, static_cast<float>(count));
       ++i;

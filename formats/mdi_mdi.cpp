@@ -45,7 +45,8 @@ class MdiReader {
   explicit MdiReader(Session& session) : input_(session), pattern_(input_.pattern()) {}
 
   ConversionStatus read() {
-    if (input_.read(Layouts().titleLine, {pattern_.title}) && readHeaderValues() && countFits()) {
+    if (input_.read(Layouts().titleLine, {pattern_.title}) && readHeaderValues() && countFits() &&
+        input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement)) {
       readCounts();
     }
     return input_.status();
@@ -87,10 +88,12 @@ class MdiReader {
       if (k == 0 && FieldsMisreadNumbers(line, kCountColumns, kCountsPerLine)) {
         return readSeparatedCounts(line);
       }
+      static constexpr std::array<std::size_t, kCountsPerLine> kFields{8, 8, 8, 8, 8, 8, 8, 8};
       if (Layouts().fullDataLine.readText(line, {std::span<std::int32_t>(counts_)}) !=
           IoOutcome::done) {
         return input_.fail(ConversionStatus::conversionError);
       }
+      if (FieldsFilled(line, kFields) < kFields.size()) return input_.failShortLine();
       store(k * kCountsPerLine, kCountsPerLine);
     }
     const std::int32_t rest = std::max(pattern_.pointCount - fullLines * kCountsPerLine, 0);
@@ -99,12 +102,14 @@ class MdiReader {
       std::string_view ignored;
       return input_.readLineOrEnd(ignored) || !input_.failed();
     }
-    // A null count or a slash among the last ones leaves the work array as the line above left
-    // it, as a free-format read leaves any variable it gives no value.
-    const std::span<std::int32_t> last(counts_.data(), static_cast<std::size_t>(rest));
-    if (!input_.readFree({last})) return false;
-    store(fullLines * kCountsPerLine, rest);
-    return true;
+    // The rest stand as numbers of any width; each one is read from the file, none is kept
+    // from the line above.
+    const std::int32_t first = fullLines * kCountsPerLine;
+    return input_.readNumbers(rest, [this, first](std::int64_t i, double number) {
+      if (!IsWholeCount(number)) return input_.fail(ConversionStatus::conversionError);
+      input_.storeIntensity(first + i, static_cast<float>(number));
+      return true;
+    });
   }
 
   // Counts separated by blanks, tabs or commas, any number of them to a line, from `line` on

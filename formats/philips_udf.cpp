@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,9 +31,6 @@ constexpr std::string_view kAngleRange = "(15X, F9.4, 1X, F9.4)";  // columns 16
 constexpr std::string_view kStepOrTime = "(14X, F7.3)";            // columns 15-21
 constexpr std::string_view kWavelength = "(12X, F8.5)";            // columns 13-20
 constexpr std::string_view kRatio = "(13X, F8.5)";                 // columns 14-21
-// Eight counts in columns 1-8, 10-17, ... 64-71, with a separator column between each two.
-constexpr std::string_view kCountLine = "(7(I8, 1X), I8)";
-constexpr std::size_t kCountsPerLine = 8;
 
 // The title runs from column 13 to two columns before the first "/", leaving out the comma.
 constexpr std::size_t kTitleColumn = 13;
@@ -42,7 +41,6 @@ struct UdfLayouts {
   RecordFormat stepOrTime{kStepOrTime};
   RecordFormat wavelength{kWavelength};
   RecordFormat ratio{kRatio};
-  RecordFormat countLine{kCountLine};
 };
 
 const UdfLayouts& Layouts() {
@@ -165,38 +163,31 @@ class UdfReader {
         PointsInRange(pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep,
                       pattern_.maxPoints, points);
     if (counted != ConversionStatus::success) return input_.fail(counted);
-    if (points < 1) return input_.fail(ConversionStatus::conversionError);
+    if (!input_.requirePoints(points, ScanInput::CountFrom::range)) return false;
     pattern_.pointCount = points;
     return true;
   }
 
-  // Full lines of eight, then one line with the rest. That last line is read even when nothing
-  // remains, so a count that is a multiple of eight needs one more line of any content.
+  // Whole counts separated by commas or blanks, of any width and any number to a line, as
+  // instruments and programs write them ("     123,     456," or "123,456" or "123 456"); the
+  // slash after the last one ends them. The range alone fixes how many are read.
   bool readCounts() {
-    const std::int32_t points = std::max(pattern_.pointCount, 0);
-    const auto fullLines = static_cast<std::size_t>(points) / kCountsPerLine;
-    const std::size_t rest = static_cast<std::size_t>(points) % kCountsPerLine;
-    for (std::size_t k = 0; k < fullLines; ++k) {
-      if (!readCountLine(k, kCountsPerLine)) return false;
-    }
-    return readCountLine(fullLines, rest);
+    return input_.readNumbers(pattern_.pointCount, [this](std::int64_t index, double count) {
+      if (!IsWholeCount(count)) return input_.fail(ConversionStatus::conversionError);
+      input_.storeIntensity(index, static_cast<float>(count));
+      return true;
+    });
   }
 
-  bool readCountLine(std::size_t line, std::size_t counts) {
-    const std::span<std::int32_t> values = std::span(work_).first(counts);
-    if (!input_.read(Layouts().countLine, {values})) return false;
-    auto index = static_cast<std::int64_t>(line * kCountsPerLine);
-    for (const std::int32_t count : values) {
-      input_.storeIntensity(index++, static_cast<float>(count));
-    }
-    return true;
+  static bool IsWholeCount(double number) {
+    constexpr double kLargest = std::numeric_limits<std::int32_t>::max();
+    return std::trunc(number) == number && std::fabs(number) <= kLargest;
   }
 
   ScanInput& input_;
   PowderPattern& pattern_;
   std::string_view record_;  // the header line read last, whole
   FixedText<kHeaderColumns> line_;
-  std::array<std::int32_t, kCountsPerLine> work_{};
 };
 
 }  // namespace

@@ -217,6 +217,14 @@ bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widt
 }
 
 std::optional<float> AsFloat(double value) {
+std::size_t FieldsFilled(std::string_view line, std::span<const std::size_t> widths) {
+  const std::vector<std::string_view> fields = FixedFields(line, widths);
+  for (std::size_t n = fields.size(); n > 0; --n) {
+    if (fields[n - 1].find_first_not_of(" \t") != std::string_view::npos) return n;
+  }
+  return 0;
+}
+
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
     return std::nullopt;
   }
@@ -334,6 +342,27 @@ bool ScanInput::readLineOrEnd(std::string_view& line) {
 }
 
 bool ScanInput::skipLine() {
+bool ScanInput::readNumbers(std::int64_t count,
+                            const std::function<bool(std::int64_t, double)>& take) {
+  std::int64_t read = 0;
+  std::vector<double> numbers;
+  while (read < count) {
+    std::string_view line;
+    if (!readLine(line)) return false;
+    const std::size_t slash = line.find('/');
+    if (!NumbersInLine(line.substr(0, slash), numbers)) {
+      return fail(ConversionStatus::conversionError);
+    }
+    for (std::size_t i = 0; i < numbers.size() && read < count; ++i) {
+      if (!take(read++, numbers[i])) return false;
+    }
+    if (slash != std::string_view::npos && read < count) {
+      return fail(ConversionStatus::unexpectedEnd);
+    }
+  }
+  return true;
+}
+
   std::string_view ignored;
   return readLine(ignored);
 }
@@ -372,6 +401,24 @@ bool ScanInput::refuse(std::string_view reason) {
 void ScanInput::note(std::string_view text) { session_.readingNotes.emplace_back(text); }
 
 std::optional<std::int32_t> ScanInput::chooseScan(std::int32_t scanCount) {
+bool ScanInput::requirePoints(std::int64_t count, CountFrom from) {
+  if (count >= 1) return true;
+  const std::string held =
+      std::to_string(count) + (count == 1 || count == -1 ? " POINT" : " POINTS");
+  return refuse(from == CountFrom::statement ? "THE FILE STATES " + held
+                                             : "THE 2-THETA RANGE GIVES " + held);
+}
+
+bool ScanInput::failShortLine() {
+  std::string_view ignored;
+  const IoOutcome next = source_.nextRecord(ignored);
+  if (next == IoOutcome::done) session_.inputChannel.backspace();
+  lastRecordUnread_ = true;  // the short line was not read whole
+  if (next == IoOutcome::endOfFile) return fail(ConversionStatus::unexpectedEnd);
+  // The line itself is at fault: reported after the lines before it.
+  return failAt(ConversionStatus::conversionError, recordsBefore());
+}
+
   // With a single scan there is nothing to ask; a scan number beyond it is still refused.
   const std::int32_t chosen = scanCount > 1
                                   ? session_.questions.askScan(scanCount, session_.scanNumber)

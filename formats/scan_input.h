@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -44,6 +45,14 @@ class ScanInput final : public RecordSource {
   // file ends the reading without a failure; failed() tells the two apart.
   bool readLineOrEnd(std::string_view& line);
 
+  // Reads the `count` numbers that a scan states, separated by blanks, tabs or commas, of any
+  // width and any number to a line, from the next record on; blank lines hold none. Each is
+  // handed to `take` with its 0-based index; `take` says false (having ended the reading) for
+  // a value it cannot hold. A slash ends the numbers. Numbers past the count are not read. The
+  // end of the file, or a slash, before the last number is an unexpected end: no number is
+  // made up for those missing. A field that is no number is a conversion error in its line.
+  bool readNumbers(std::int64_t count, const std::function<bool(std::int64_t, double)>& take);
+
   // Records taken from the input so far, the one being read included.
   std::int64_t recordsTaken() const { return recordsTaken_; }
   // The records read before the one being read (the last one taken), capped to fit a count.
@@ -64,6 +73,16 @@ class ScanInput final : public RecordSource {
   bool refuse(std::string_view reason);
   // Says what the reading had to assume (the first of several ranges taken, say).
   void note(std::string_view text);
+
+  // A scan holds one point at least. A count below 1, stated by the file or worked out from its
+  // 2-theta range, refuses the reading with the count in the message; true for a count of 1 or
+  // more.
+  enum class CountFrom { statement, range };
+  bool requirePoints(std::int64_t count, CountFrom from);
+  // Ends the reading at a data line that holds fewer values than the scan still needs: the
+  // file ends there (a copy broken off) or the line does, and no value stands in for those
+  // missing. The end of the file is told by looking one record ahead.
+  bool failShortLine();
 
   // For a file that holds `scanCount` scans: the 0-based index of the one the session asks for
   // (scanNumber), with a note when there are several. Nothing when the file has no such scan:
@@ -179,6 +198,12 @@ bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widt
 std::optional<float> AsFloat(double value);
 
 // ---- words of keyword files, and values that stand in a layout's columns ----------------------
+// How many of the fixed fields of the given widths, laid from the start of a line as FixedFields
+// lays them, the line fills: the fields up to the last one holding a character. A blank field
+// before that holds a value as fixed columns read it (0); the empty fields after it, where a
+// line ends early, hold none.
+std::size_t FieldsFilled(std::string_view line, std::span<const std::size_t> widths);
+
 
 // The words of a line, separated by blanks or tabs. A word that opens with a quote (' or ") runs
 // to the same quote followed by a blank or the end of the line, quotes included, so that a

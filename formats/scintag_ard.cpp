@@ -114,7 +114,7 @@ class ArdReader {
                       input_.room(), pattern_.pointCount);
     switch (counted) {
       case ConversionStatus::success:
-        return true;
+        return input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::range);
       case ConversionStatus::tooManyPoints:
         if (const std::optional<std::int32_t> count = UnlimitedPointsInRange(
                 pattern_.twoThetaStart, pattern_.twoThetaEnd, pattern_.twoThetaStep)) {
@@ -127,13 +127,23 @@ class ArdReader {
     }
   }
 
-  // The file holds rates per minute; the pattern holds counts per step. The test follows the
-  // first record, so one record is read even for a count below 1.
+  // The file holds rates per minute; the pattern holds counts per step. A point record holds
+  // the rate and, when the first record holds one, its sigma: a record that ends before them (a
+  // file cut short) holds no value for the point.
   bool readPoints() {
+    static constexpr std::array<std::size_t, 2> kValueFields{8, 8};
+    constexpr std::size_t kAngleColumns = 10;
+    std::size_t needed = 1;
     for (std::int32_t i = 0;; ++i) {
       float rate = 0;
       float rateSigma = 0;
-      if (!input_.read(Layouts().pointRecord, {rate, rateSigma})) return false;
+      std::string_view record;
+      if (!input_.readLine(record)) return false;
+      const std::size_t filled =
+          FieldsFilled(record.substr(std::min(kAngleColumns, record.size())), kValueFields);
+      if (!input_.failOn(Layouts().pointRecord.readText(record, {rate, rateSigma}))) return false;
+      if (i == 0) needed = std::max<std::size_t>(filled, 1);
+      if (filled < needed) return input_.failShortLine();
       float intensity = 0;
       float sigma = 0;
       if (!perStep(rate, intensity) || !perStep(rateSigma, sigma)) {

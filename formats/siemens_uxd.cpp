@@ -41,6 +41,7 @@ constexpr std::size_t kHeaderColumnsRead = 60;
 constexpr std::size_t kLineColumns = 80;
 constexpr std::size_t kValuesPerLine = 8;
 constexpr std::size_t kValueColumns = 8;
+constexpr std::array<std::size_t, kValuesPerLine> kCountFields{8, 8, 8, 8, 8, 8, 8, 8};
 constexpr std::string_view kCountsKey = "_COUNTS";
 
 // Blocks of 2-theta and intensity pairs, one pair to a line, that instruments write in place of
@@ -198,6 +199,10 @@ class UxdReader {
 
   ConversionStatus read() {
     if (!readHeader()) return input_.status();
+    if (sawStepCount_ &&
+        !input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement)) {
+      return input_.status();
+    }
     if (pairBlock_ != nullptr) {
       readPairs(*pairBlock_);
       return input_.status();
@@ -208,6 +213,11 @@ class UxdReader {
       return input_.status();
     }
     if (!readCounts()) return input_.status();
+    // Counts read to the end of the file may be none at all: no scan.
+    if (pattern_.pointCount < 1) {
+      input_.refuse(kNoPoints);
+      return input_.status();
+    }
     pattern_.twoThetaEnd = static_cast<float>(static_cast<double>(pattern_.twoThetaStart) +
                                               (static_cast<double>(pattern_.pointCount) - 1.0) *
                                                   static_cast<double>(pattern_.twoThetaStep));
@@ -215,7 +225,7 @@ class UxdReader {
   }
 
  private:
-  bool counted() const { return sawStepCount_ && pattern_.pointCount > 1; }
+  bool counted() const { return sawStepCount_ && pattern_.pointCount >= 1; }
 
   bool readHeader() {
     while (true) {
@@ -327,18 +337,20 @@ class UxdReader {
   }
 
   // All eight values of the last line are stored, those past the point count too, but none
-  // past maxPoints: a count just below it would otherwise run over it.
+  // past maxPoints: a count just below it would otherwise run over it. A line that ends before
+  // the values the count still needs (a file cut short) holds no value for them.
   bool readCounted(std::string_view first) {
     const auto points = static_cast<std::size_t>(pattern_.pointCount);
     const std::size_t lines = (points + kValuesPerLine - 1) / kValuesPerLine;
-    std::array<float, kValuesPerLine> values{};
-    if (Layouts().countsLine.readText(first, {std::span<float>(values)}) != IoOutcome::done) {
-      return input_.fail(ConversionStatus::conversionError);
-    }
-    storeLine(0, values);
-    for (std::size_t i = 1; i < lines; ++i) {
-      values.fill(0.0F);
-      if (!input_.read(Layouts().countsLine, {std::span<float>(values)})) return false;
+    std::string_view line = first;
+    for (std::size_t i = 0; i < lines; ++i) {
+      if (i > 0 && !input_.readLine(line)) return false;
+      const std::size_t needed = std::min(kValuesPerLine, points - i * kValuesPerLine);
+      std::array<float, kValuesPerLine> values{};
+      if (Layouts().countsLine.readText(line, {std::span<float>(values)}) != IoOutcome::done) {
+        return input_.fail(ConversionStatus::conversionError);
+      }
+      if (FieldsFilled(line, kCountFields) < needed) return input_.failShortLine();
       storeLine(static_cast<std::int64_t>(i * kValuesPerLine), values);
     }
     noteFurtherRanges();

@@ -28,6 +28,7 @@ constexpr std::string_view kTimeAndCountLine = "(17X, F7.1, 33X, I6)";
 // Ten whole counts in columns 10-79, after nine columns that are not read.
 constexpr std::string_view kIntensityLine = "(9X, 10I7)";
 constexpr std::int32_t kCountsPerLine = 10;
+constexpr std::size_t kSkippedColumns = 9;
 
 // The title runs from column 10 up to the first run of three blanks.
 constexpr std::size_t kTitleColumn = 10;
@@ -132,18 +133,31 @@ class StoeAsciiReader {
     if (pattern_.pointCount > input_.room()) {
       return input_.fail(ConversionStatus::tooManyPoints);
     }
-    return true;
+    return input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement);
   }
 
-  // Lines of ten counts until the scan's points are read, at least one line. All ten counts of
-  // the last line are kept, within the room below maxPoints.
+  // Lines of ten counts until the scan's points are read. All ten counts of the last line are
+  // kept, within the room below maxPoints; a line that ends before the counts the scan still
+  // needs (a file cut short) holds no value for them.
   bool readIntensities() {
+    static constexpr std::array<std::size_t, kCountsPerLine> kFields{7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
     if (!input_.skipLine()) return false;
-    const std::int32_t points = std::max(pattern_.pointCount, 1);
+    // A report without a range block states no points.
+    if (!input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement)) return false;
+    const std::int32_t points = pattern_.pointCount;
     const std::int32_t lines = (points + kCountsPerLine - 1) / kCountsPerLine;
     for (std::int32_t k = 0; k < lines; ++k) {
       std::array<float, kCountsPerLine> counts{};
-      if (!input_.read(Layouts().intensityLine, {std::span<float>(counts)})) return false;
+      std::string_view line;
+      if (!input_.readLine(line)) return false;
+      const auto needed =
+          static_cast<std::size_t>(std::min(kCountsPerLine, points - k * kCountsPerLine));
+      if (!input_.failOn(Layouts().intensityLine.readText(line, {std::span<float>(counts)}))) {
+        return false;
+      }
+      if (FieldsFilled(line.substr(std::min(kSkippedColumns, line.size())), kFields) < needed) {
+        return input_.failShortLine();
+      }
       std::int64_t index = static_cast<std::int64_t>(k) * kCountsPerLine;
       for (const float count : counts) input_.storeIntensity(index++, count);
     }

@@ -54,13 +54,13 @@ constexpr std::string_view kSignatureStem = "RAW_";  // "RAW_1.03", "RAW_1.06Pow
 constexpr std::size_t kTitleAt = 32;
 constexpr std::size_t kWavelength1At = 322;
 constexpr std::size_t kWavelength2At = 326;
-constexpr std::size_t kTotalBlocksAt = 474;
+// (Its block count at 474 and each range's count of data blocks at 496 are not read: the point
+// count says how many blocks hold counts.)
 // One entry per range: the number of its first data block (counting blocks from 0), its range
-// header being the block before, and how many data blocks it has. A range that is not there
+// header being the block before. A range that is not there
 // has 0; a header that leaves these fields at 0 keeps its range header in block 3.
 constexpr std::size_t kFirstDataBlockAt = 480;
 constexpr std::size_t kSecondRangeFirstBlockAt = 482;
-constexpr std::size_t kDataBlocksAt = 496;
 // ... and in the range header block, counted from the start of that block.
 constexpr std::size_t kPointCountAt = 1570 - 3 * kBlockSize;
 constexpr std::size_t kCountWidthAt = 1574 - 3 * kBlockSize;
@@ -332,12 +332,11 @@ class StoeRawReader {
     if (!HasSignature(fileHeader)) return input_.refuse("no RAW_ signature");
 
     // The range header is the block before the first data block; a header that does not say
-    // where the data begin has it in block 3, and its data blocks are its total less four.
+    // where the data begin has it in block 3. The point count, not the blocks the header
+    // announces, decides how many data blocks are read.
     std::int32_t firstDataBlock = Int16At(fileHeader, kFirstDataBlockAt);
-    std::int32_t dataBlocks = Int16At(fileHeader, kDataBlocksAt);
     if (firstDataBlock <= 0) {
       firstDataBlock = kHeaderBlocks;
-      dataBlocks = Int16At(fileHeader, kTotalBlocksAt) - kHeaderBlocks;
     } else if (firstDataBlock == 1) {
       return input_.refuse("no range header before the data");
     }
@@ -350,8 +349,9 @@ class StoeRawReader {
     }
     takeHeader(fileHeader, rangeHeader);
     if (pattern_.pointCount > input_.room()) return input_.fail(ConversionStatus::tooManyPoints);
+    if (!input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement)) return false;
     const bool int16Counts = Int16At(rangeHeader, kCountWidthAt) != 0;
-    return readCounts(dataBlocks, int16Counts);
+    return readCounts(int16Counts);
   }
 
   void takeHeader(const Block& fileHeader, const Block& rangeHeader) {
@@ -370,25 +370,21 @@ class StoeRawReader {
     if (pattern_.wavelength2 > kAlpha2Present) pattern_.intensityRatio = kAssumedAlpha2Ratio;
   }
 
-  // Every announced data block is read; counts past the point count are dropped, and points
-  // that no block supplies are 0. A file that ends first ends the read, however many blocks
-  // were announced.
-  bool readCounts(std::int32_t dataBlocks, bool int16Counts) {
+  // The point count decides how many blocks are read: those that hold its counts, whatever
+  // number of blocks the header announces. Counts past the point count are dropped; a file that
+  // ends before the last count ends the read, and no count stands in for those missing.
+  bool readCounts(bool int16Counts) {
     const std::size_t points = PointsHeld(pattern_);
     const std::size_t perBlock = int16Counts ? kInt16CountsPerBlock : kInt32CountsPerBlock;
     std::size_t supplied = 0;
     Block block;
-    for (std::int32_t b = 0; b < dataBlocks; ++b) {
+    while (supplied < points) {
       if (!readBlock(block)) return false;
       for (std::size_t i = 0; i < perBlock && supplied < points; ++i, ++supplied) {
         const std::int32_t count = int16Counts ? Int16At(block, 2 * i) : Int32At(block, 4 * i);
         pattern_.intensities[supplied] = static_cast<float>(count);
       }
     }
-    std::fill(
-        pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(supplied),
-        pattern_.intensities.begin() + static_cast<std::ptrdiff_t>(std::max(supplied, points)),
-        0.0F);
     return true;
   }
 
