@@ -1,5 +1,7 @@
 #include "formats/ascii_xy.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "core/record_format.h"
 #include "core/session.h"
 #include "formats/detection.h"
+#include "formats/listed_positions.h"
 #include "formats/scan_input.h"
 #include "formats/shortest_text.h"
 
@@ -66,6 +69,13 @@ std::string LineColumns(std::string_view record) {
   std::string line(record.substr(0, kLineColumns));
   line.resize(kLineColumns, ' ');
   return line;
+}
+
+// The text of the first number of a line whose numbers are separated by blanks, tabs or commas.
+std::string_view FirstNumberText(std::string_view line) {
+  const std::size_t begin = std::min(line.find_first_not_of(" \t"), line.size());
+  const std::size_t end = std::min(line.find_first_of(" \t,", begin), line.size());
+  return line.substr(begin, end - begin);
 }
 
 bool IsBlankLine(std::string_view line) {
@@ -146,16 +156,20 @@ class XyReader {
   }
 
   // Every line to the end of the file that holds anything is one point; blank lines are no
-  // points. Only the first and the last 2-theta are kept: the scan is taken to have a constant
-  // step. The first data line shows how the numbers stand: in the 15-column fields (or cut
-  // short by commas), or separated by blanks or tabs in columns of other widths, which the
-  // fields would misread (a blank inside a field joins two numbers into one).
+  // points. The scan is taken to have a constant step from the first to the last 2-theta,
+  // when every 2-theta lies close enough to that step; a file of another step here and there
+  // (steps by turns, ranges merged) is refused rather than spread evenly. The first data line
+  // shows how the numbers stand: in the 15-column fields (or cut short by commas), or
+  // separated by blanks or tabs in columns of other widths, which the fields would misread (a
+  // blank inside a field joins two numbers into one).
   bool readPoints(bool readSigma) {
     const auto room = static_cast<std::size_t>(input_.room());
     std::size_t points = 0;
     float firstTwoTheta = 0;
     float lastTwoTheta = 0;
     bool separated = false;
+    positions_.clear();
+    std::int32_t decimals = 0;
     std::string_view line;
     while (nextLine(line)) {
       if (IsBlankLine(line)) continue;
@@ -165,6 +179,11 @@ class XyReader {
       const std::optional<Point> point =
           separated ? separatedPoint(line, readSigma) : columnPoint(line, readSigma);
       if (!point) return input_.fail(ConversionStatus::conversionError);
+      // The 2-theta as the file prints it, for its decimals and to see the step: a fixed field
+      // may hold the first digits of a wide count beside it.
+      const std::string_view positionText = FirstNumberText(line);
+      positions_.push_back(NumberIn(positionText).value_or(static_cast<double>(point->twoTheta)));
+      decimals = std::max(decimals, DecimalsPrinted(positionText));
       pattern_.intensities[points] = point->intensity;
       pattern_.sigmas[points] = point->sigma;  // 0, none known, without a sigma column
       if (points == 0) firstTwoTheta = point->twoTheta;
@@ -174,6 +193,9 @@ class XyReader {
     if (input_.failed()) return false;
     // A file without a single data line holds no scan.
     if (points == 0) return input_.fail(ConversionStatus::unexpectedEnd);
+    const PositionsEvenness evenness = EvennessOfPositions(positions_, decimals);
+    if (!evenness.even) return input_.refuse(kUnevenlyStepped);
+    if (const std::optional<std::string> strayed = DeviationNote(evenness)) input_.note(*strayed);
     pattern_.pointCount = static_cast<std::int32_t>(points);
     pattern_.twoThetaStart = firstTwoTheta;
     pattern_.twoThetaEnd = lastTwoTheta;
@@ -206,6 +228,7 @@ class XyReader {
   bool firstLineHeld_ = false;
   std::string columns_;
   std::vector<double> numbers_;
+  std::vector<double> positions_;  // as the file prints them, to see that they are evenly stepped
 };
 
 // ---- writing ----------------------------------------------------------------------------------

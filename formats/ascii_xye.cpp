@@ -13,6 +13,7 @@
 
 #include "core/session.h"
 #include "formats/detection.h"
+#include "formats/listed_positions.h"
 #include "formats/scan_input.h"
 #include "formats/shortest_text.h"
 
@@ -129,7 +130,7 @@ class XyeReader {
 
   bool finish() {
     pattern_.pointCount = static_cast<std::int32_t>(positions_.size());
-    if (!input_.takeListedPositions(positions_)) return false;
+    if (!input_.takeListedPositions(positions_, DecimalsShown(positions_))) return false;
     pattern_.countTime = 0;
     if (wavelength_) {
       pattern_.wavelength1 = *wavelength_;

@@ -18,6 +18,7 @@
 
 #include "core/session.h"
 #include "core/text.h"
+#include "formats/listed_positions.h"
 #include "formats/scan_input.h"
 #include "formats/xml_elements.h"
 #include "formats/zip_archive.h"
@@ -404,7 +405,7 @@ class BrmlReader {
         return true;
       }
     }
-    return input_.takeListedPositions(positions);
+    return input_.takeListedPositions(positions, DecimalsShown(positions));
   }
 
   // The counts of a step are what the detector gathered in the step's effective time: for a

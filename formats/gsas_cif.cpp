@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
+#include "core/session.h"
 #include "formats/detection.h"
 #include "formats/scan_input.h"
 
@@ -102,13 +104,23 @@ class CifReader {
  public:
   explicit CifReader(ScanInput& input) : input_(input), pattern_(input.pattern()) {}
 
+  // A file may hold several powder patterns, each in a data block of its own: the one the
+  // session asks for is read, and the blocks after it are counted.
   void read() {
-    if (!readScanNames()) return;
+    const std::int32_t wanted = input_.session().scanNumber;
+    while (true) {
+      if (!readScanNames()) return;
+      ++powderBlocks_;
+      if (powderBlocks_ == wanted) break;
+      if (!skipToNextBlock()) return;
+    }
     if (!measuresTwoTheta()) return;
     pattern_.countTime = 1.0F;
     if (!countPoints()) return;
     if (!skipLoopNames()) return;
-    readRows();
+    if (!readRows()) return;
+    countLaterBlocks();
+    input_.chooseScan(powderBlocks_);
   }
 
  private:
@@ -122,6 +134,16 @@ class CifReader {
     line_.assign(record_);
     return true;
   }
+  // As nextLine, but false without a failure at the end of the file (failed() tells).
+  bool nextLineOrEnd() {
+    if (lineKept_) {
+      lineKept_ = false;
+      return true;
+    }
+    if (!input_.readLineOrEnd(record_)) return false;
+    line_.assign(record_);
+    return true;
+  }
   void keepLine() { lineKept_ = true; }
   bool holds(std::string_view text) const {
     return line_.view().find(text) != std::string_view::npos;
@@ -130,7 +152,21 @@ class CifReader {
 
   bool readScanNames() {
     while (true) {
-      if (!nextLine()) return false;
+      if (!nextLineOrEnd()) return input_.failed() ? false : noPowderBlockLeft();
+      if (LineStartsWith(record_, "data_")) startBlock();
+      if (LineStartsWith(record_, "#") && holdsMeasurementName()) {
+        // A data loop commented out is no measurement, but says what the file is.
+        commentedMeasurement_ = true;
+        continue;
+      }
+      const std::vector<std::string_view> words = WordsBeforeComment(record_);
+      if (!words.empty() && IsDataName(words.front()) &&
+          words.front().find('.') != std::string_view::npos) {
+        // "_category.item": the names of a macromolecular CIF, none of them a powder pattern's.
+        macromolecular_ = true;
+        continue;
+      }
+      structure_ = structure_ || holds("_cell_length_a") || holds("_atom_site_");
       followLoopHeader();
       const auto rule = std::find_if(kDataNames.begin(), kDataNames.end(),
                                      [&](const NameRule& r) { return holds(r.text); });
@@ -159,6 +195,62 @@ class CifReader {
       }
       if (!used) return false;
     }
+  }
+
+  // ---- data blocks ----------------------------------------------------------------------------
+
+  bool holdsMeasurementName() const {
+    return holds("pd_meas_intensity_total") || holds("pd_meas_counts_total");
+  }
+
+  // What a block of an earlier pattern said of its measurement is not this block's.
+  void startBlock() {
+    timeOfFlight_ = false;
+    fixedAngle_ = false;
+    leaveLoopHeader();
+  }
+
+  // Passes over the rest of a powder block that is not the one asked for, to the next block.
+  bool skipToNextBlock() {
+    while (nextLineOrEnd()) {
+      if (LineStartsWith(record_, "data_")) {
+        keepLine();
+        return true;
+      }
+    }
+    return input_.failed() ? false : noPowderBlockLeft();
+  }
+
+  // After the pattern read: the powder blocks that follow it, each counted once.
+  void countLaterBlocks() {
+    bool counted = true;  // the block just read
+    while (nextLineOrEnd()) {
+      if (LineStartsWith(record_, "data_")) counted = false;
+      if (counted || LineStartsWith(record_, "#") || !holdsMeasurementName()) continue;
+      ++powderBlocks_;
+      counted = true;
+    }
+  }
+
+  // The end of the file, reached before the pattern asked for: a file of fewer patterns has
+  // no such scan; a file of none is said for what it is.
+  bool noPowderBlockLeft() {
+    if (powderBlocks_ > 0) {
+      // Asked at the end, a pattern passed over cannot be read any more.
+      if (!input_.chooseScan(powderBlocks_)) return false;
+      return input_.refuse("NO SCAN " + std::to_string(input_.session().scanNumber) +
+                           ": THE FILE HOLDS " + std::to_string(powderBlocks_) + " SCANS");
+    }
+    if (commentedMeasurement_) {
+      return input_.refuse("ITS POWDER DATA LOOP IS COMMENTED OUT");
+    }
+    if (macromolecular_) {
+      return input_.refuse("MACROMOLECULAR CIF: IT HOLDS NO POWDER MEASUREMENT");
+    }
+    if (structure_) {
+      return input_.refuse("CRYSTAL STRUCTURE CIF: IT HOLDS NO POWDER MEASUREMENT");
+    }
+    return input_.refuse("IT HOLDS NO POWDER MEASUREMENT");
   }
 
   // ---- loops: which column a data name heads ----------------------------------------------
@@ -451,6 +543,10 @@ class CifReader {
   std::size_t intensityColumn_ = 0;
   bool timeOfFlight_ = false;
   bool fixedAngle_ = false;
+  std::int32_t powderBlocks_ = 0;  // data blocks holding a powder pattern, so far
+  bool commentedMeasurement_ = false;
+  bool macromolecular_ = false;
+  bool structure_ = false;
 };
 
 }  // namespace

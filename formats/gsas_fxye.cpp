@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "formats/detection.h"
+#include "formats/listed_positions.h"
 #include "formats/scan_input.h"
 #include "formats/shortest_text.h"
 
@@ -267,7 +268,10 @@ class FxyeReader {
                   (linesPastBank_ == 1 ? "" : "s") + " than its " + std::to_string(chosen_.points) +
                   " points: not read");
     }
-    if (!steppedAsItsBankLine() && !input_.takeListedPositions(positions_)) return false;
+    if (!steppedAsItsBankLine() &&
+        !input_.takeListedPositions(positions_, DecimalsShown(positions_))) {
+      return false;
+    }
     pattern_.countTime = 0;
     if (wavelength_) {
       pattern_.wavelength1 = *wavelength_;

@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "formats/detection.h"
+#include "formats/listed_positions.h"
 #include "formats/scan_input.h"
 
 namespace kavit {
@@ -361,7 +362,7 @@ bool RigakuScan::finish(const RigakuConditions& conditions) {
     pattern.twoThetaStart = static_cast<float>(*start);
     pattern.twoThetaStep = static_cast<float>(*step);
     pattern.twoThetaEnd = *end;
-  } else if (!input_.takeListedPositions(positions_)) {
+  } else if (!input_.takeListedPositions(positions_, DecimalsShown(positions_))) {
     return false;
   }
 

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "formats/detection.h"
+#include "formats/listed_positions.h"
 
 namespace kavit {
 
@@ -436,43 +437,9 @@ bool ScanInput::failShortLine() {
   return chosen - 1;
 }
 
-bool ScanInput::takeListedPositions(std::span<const double> positions) {
-  if (positions.empty()) return true;
-  const std::optional<float> first = AsFloat(positions.front());
-  const std::optional<float> last = AsFloat(positions.back());
-  if (!first || !last) return refuse("A 2-THETA POSITION IS OUT OF RANGE");
-  const auto points = static_cast<std::int64_t>(positions.size());
-  const double spacing =
-      points > 1 ? (positions.back() - positions.front()) / static_cast<double>(points - 1) : 0.0;
-  // Whether every position lies within a thousandth of the step of first + i * step.
-  const auto keepTo = [&positions](double step) {
-    const double tolerance = std::fabs(step) / 1000.0;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-      const double expected = positions.front() + static_cast<double>(i) * step;
-      if (!(std::fabs(positions[i] - expected) <= tolerance)) return false;
-    }
-    return true;
-  };
-  // The step as four decimals give it where every point keeps to it, else the mean spacing
-  // itself: 0.02626 must not become 0.0263 when the points are listed at 0.02626.
-  float step = StepOfPoints(*first, *last, points);
-  if (points > 1 && !keepTo(static_cast<double>(step))) step = AsFloat(spacing).value_or(0.0F);
-  // A scan that stands still in 2-theta (a time scan, a rocking curve) has no step to convert.
-  if (points > 1 && !(step != 0.0F)) return refuse("THE 2-THETA POSITIONS DO NOT MOVE");
-  // Evenness is measured from the line through the first and the last position, not from the
-  // single-precision step: its rounding (a few parts in 10^8 of 0.001) grows past a thousandth
-  // of a step over tens of thousands of points.
-  if (!keepTo(spacing)) return refuse("THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
-  pattern_.twoThetaStart = *first;
-  pattern_.twoThetaEnd = *last;
-  pattern_.twoThetaStep = step;
-  if (positions.size() > 1) {
-    std::array<char, 32> digits{};  // the shortest form that reads back as the step
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), step);
-    note("the 2-theta positions are listed point by point: taken as a constant step of " +
-         std::string(digits.data(), written.ptr));
-  }
-  return true;
+bool ScanInput::takeListedPositions(std::span<const double> positions,
+                                    std::int32_t decimalsPrinted) {
+  return TakeListedPositions(*this, positions, decimalsPrinted);
 }
 
 bool ScanInput::failOn(IoOutcome outcome) {

@@ -89,10 +89,14 @@ class ScanInput final : public RecordSource {
   // the reading is then refused, saying how many scans the file holds.
   std::optional<std::int32_t> chooseScan(std::int32_t scanCount);
   // For a scan whose 2-theta positions are listed point by point rather than stepped: sets the
-  // start, end and step of the pattern when the positions are a constant step (every position
-  // within a thousandth of a step of start + i * step, the step as StepOfPoints gives it), with
-  // a note; otherwise refuses the reading. False once refused.
-  bool takeListedPositions(std::span<const double> positions);
+  // start, end and step of the pattern when the positions are a constant step, with a note;
+  // otherwise refuses the reading. False once refused. Positions are a constant step when every
+  // one lies within the larger of a hundredth of the step and half a unit of the last of its
+  // `decimalsPrinted` decimals of the line through the first and the last (EvennessOfPositions);
+  // a deviation above a thousandth of a step is noted. The step is the four
+  // decimals of StepOfPoints where every position keeps within a thousandth of a step to it,
+  // else the spacing of that line.
+  bool takeListedPositions(std::span<const double> positions, std::int32_t decimalsPrinted);
 
   ConversionStatus status() const { return status_; }
   bool failed() const { return status_ != ConversionStatus::success; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/session.h"
+#include "formats/listed_positions.h"
 #include "formats/scan_input.h"
 #include "formats/xml_elements.h"
 #include "formats/zip_archive.h"
@@ -259,7 +260,7 @@ class XrdmlReader {
       const bool moves = std::adjacent_find(positions.begin(), positions.end(),
                                             std::not_equal_to<>()) != positions.end();
       if (points > 1 && !moves) return input_.refuse(NotATwoThetaScan(scan, room()));
-      return input_.takeListedPositions(positions);
+      return input_.takeListedPositions(positions, DecimalsShown(positions));
     }
     const pugi::xml_node start = ChildNamed(axis, "startPosition");
     const pugi::xml_node end = ChildNamed(axis, "endPosition");

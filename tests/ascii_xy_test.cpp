@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -197,14 +199,82 @@ TEST_F(XyFixture, TheStepIsTheMeanSpacingRoundedToFourDecimalsWhenTheEndStaysPut
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " to " + c.last);
-    // The positions between the first and the last line are not used.
-    std::vector<std::string> lines(c.lines, "55.5,1");
+    // The positions between the first and the last line lie on the line between them, printed
+    // to seven decimals.
+    const double first = std::stod(c.first);
+    const double spacing = (std::stod(c.last) - first) / static_cast<double>(c.lines - 1);
+    std::vector<std::string> lines(c.lines);
+    for (std::size_t i = 1; i + 1 < c.lines; ++i) {
+      std::array<char, 32> digits{};
+      const auto end =
+          std::to_chars(digits.data(), digits.data() + digits.size(),
+                        first + static_cast<double>(i) * spacing, std::chars_format::fixed, 7)
+              .ptr;
+      lines[i] = std::string(digits.data(), end) + ",1";
+    }
     lines.front() = std::string(c.first) + ",1";
     lines.back() = std::string(c.last) + ",1";
     ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
     EXPECT_EQ(p.pointCount, static_cast<std::int32_t>(c.lines));
     EXPECT_EQ(p.twoThetaStep, c.step);
     EXPECT_NE(c.step, 0.0F);
+  }
+}
+
+// A file whose steps change (by turns, or where two ranges were merged) is refused, not spread
+// evenly between its ends; positions printed to fewer decimals than the step needs are kept
+// within half a unit of their last decimal, and the largest deviation is noted.
+TEST_F(XyFixture, PositionsOffAConstantStepAreRefusedBeyondTheTolerance) {
+  const auto lines = [](double first, const std::vector<double>& steps, int decimals) {
+    std::vector<std::string> text{"Title"};
+    double x = first;
+    for (std::size_t i = 0; i <= steps.size(); ++i) {
+      std::array<char, 32> digits{};
+      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), x,
+                                     std::chars_format::fixed, decimals)
+                           .ptr;
+      text.push_back(std::string(digits.data(), end) + " 100");
+      if (i < steps.size()) x += steps[i];
+    }
+    return CrLf(text);
+  };
+  std::vector<double> byTurns;
+  for (int i = 0; i < 40; ++i) byTurns.push_back(i % 2 == 0 ? 0.075 : 0.1);
+  std::vector<double> merged(50, 0.02);
+  merged.insert(merged.end(), 50, 0.05);
+  // A step of 0.0013333 printed to three decimals: 0.00033 off the line at most.
+  const std::vector<double> thirds(30, 0.004 / 3.0);
+  const std::string kUneven = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+  struct Case {
+    const char* name;
+    std::string text;
+    ConversionStatus status;
+    std::string said;  // the note on the positions, or the refusal
+  };
+  const std::vector<Case> cases{
+      {"steps of 0.075 and 0.1 by turns", lines(10.0, byTurns, 3), ConversionStatus::notThisFormat,
+       kUneven},
+      {"two ranges merged", lines(10.0, merged, 2), ConversionStatus::notThisFormat, kUneven},
+      {"a third of a thousandth printed to three decimals", lines(0.5, thirds, 3),
+       ConversionStatus::success,
+       "the 2-theta positions lie up to 0.00033 degrees off a constant step"},
+      {"the same printed to four decimals", lines(0.5, thirds, 4), ConversionStatus::success,
+       "the 2-theta positions lie up to 0.000033 degrees off a constant step"},
+      {"an even step", lines(10.0, std::vector<double>(30, 0.02), 3), ConversionStatus::success,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.session->readingNotes.clear();
+    InputAnswers answers;
+    answers.headerLines = "1";
+    ASSERT_EQ(read(c.text, answers), c.status);
+    if (c.status == ConversionStatus::success) {
+      EXPECT_EQ(t.session->readingNotes,
+                c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    } else {
+      EXPECT_EQ(t.session->refusal, c.said);
+    }
   }
 }
 

@@ -451,6 +451,91 @@ TEST_F(CifFixture, AFileWithoutTitleOrWavelengthKeepsThePreviousConversions) {
   EXPECT_EQ(p.intensities[3], 0.0F);
 }
 
+// Blocks of several patterns: the one asked for is read and the others counted; a block of
+// structure data between them is no pattern.
+TEST_F(CifFixture, ReadsThePatternOfTheBlockAskedFor) {
+  const auto block = [](const char* name, const char* start, const char* end, int count,
+                        int first) {
+    return Joined(Joined({std::string("data_") + name, NameLine("_pd_meas_2theta_range_min", start),
+                          NameLine("_pd_meas_2theta_range_max", end),
+                          NameLine("_pd_meas_2theta_range_inc", "0.02")},
+                         kLoopNames),
+                  Rows(count, first));
+  };
+  const std::vector<std::string> file =
+      Joined(Joined(Joined({"data_global", "_publ_section_title 'Two patterns'"},
+                           block("p_01", "10.0", "10.04", 3, 100)),
+                    {"data_phase_1", "_cell_length_a 4.913"}),
+             block("p_02", "20.0", "20.06", 4, 200));
+  struct Case {
+    std::int32_t scan;
+    ConversionStatus status;
+    float start;
+    std::int32_t points;
+    float firstIntensity;
+    std::string said;  // the note, or the refusal
+  };
+  const std::vector<Case> cases{
+      {1, ConversionStatus::success, 10.0F, 3, 100.0F, "the file holds 2 scans: scan 1 is read"},
+      {2, ConversionStatus::success, 20.0F, 4, 200.0F, "the file holds 2 scans: scan 2 is read"},
+      {3, ConversionStatus::notThisFormat, 0, 0, 0, "NO SCAN 3: THE FILE HOLDS 2 SCANS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scan);
+    previous();
+    t.session->scanNumber = c.scan;
+    t.session->readingNotes.clear();
+    t.session->refusal.clear();
+    ASSERT_EQ(read(file), c.status);
+    if (c.status != ConversionStatus::success) {
+      EXPECT_EQ(t.session->refusal, c.said);
+      continue;
+    }
+    EXPECT_EQ(p.twoThetaStart, c.start);
+    EXPECT_EQ(p.pointCount, c.points);
+    EXPECT_EQ(p.intensities[0], c.firstIntensity);
+    EXPECT_EQ(p.title.trimmed(), "Two patterns");
+    EXPECT_EQ(t.session->readingNotes, std::vector<std::string>{c.said});
+  }
+}
+
+// CIFs without a powder pattern are said for what they are, not read to their end.
+TEST_F(CifFixture, CifsOfNoPowderPatternAreRefusedForWhatTheyAre) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"a macromolecular CIF",
+       {"data_1ABC", "_entry.id 1ABC", "_diffrn_radiation_wavelength.id 1",
+        "_diffrn_radiation_wavelength.wavelength 1.5418", "loop_", "_atom_site.group_PDB",
+        "_atom_site.id", "ATOM 1", "ATOM 2"},
+       "MACROMOLECULAR CIF: IT HOLDS NO POWDER MEASUREMENT"},
+      {"a crystal structure with a powder word",
+       {"data_quartz", "_cell_length_a 4.913", "_pd_phase_name quartz", "loop_", "_atom_site_label",
+        "_atom_site_fract_x", "Si 0.47"},
+       "CRYSTAL STRUCTURE CIF: IT HOLDS NO POWDER MEASUREMENT"},
+      {"a data loop commented out",
+       Joined(
+           {"data_x", NameLine("_pd_meas_2theta_range_min", "1"),
+            NameLine("_pd_meas_2theta_range_max", "3"), NameLine("_pd_meas_2theta_range_inc", "1"),
+            "#loop_", "#      _pd_meas_intensity_total", "#      _pd_calc_intensity_total"},
+           {"#  1(1) 0.1", "#  2(1) 0.1", "#  3(1) 0.1"}),
+       "ITS POWDER DATA LOOP IS COMMENTED OUT"},
+      {"no data name of a pattern",
+       {"data_x", "_journal_year 2001"},
+       "IT HOLDS NO POWDER MEASUREMENT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previous();
+    t.session->refusal.clear();
+    EXPECT_EQ(read(c.lines), ConversionStatus::notThisFormat);
+    EXPECT_EQ(t.session->refusal, c.reason);
+  }
+}
+
 TEST_F(CifFixture, EveryFailureHasItsStatusAndLine) {
   struct Case {
     const char* name;
@@ -466,7 +551,10 @@ TEST_F(CifFixture, EveryFailureHasItsStatusAndLine) {
   const auto eof = ConversionStatus::unexpectedEnd;
   const auto bad = ConversionStatus::conversionError;
   const std::vector<Case> cases{
-      {"no intensity loop", {"data_x", NameLine("_pd_meas_2theta_range_min", "5.0")}, eof, -1},
+      {"no intensity loop",
+       {"data_x", NameLine("_pd_meas_2theta_range_min", "5.0")},
+       ConversionStatus::notThisFormat,
+       -1},
       {"the file ends after the title name", {"data_x", "_publ_section_title"}, eof, -1},
       {"the file ends among the wavelength loop's names",
        {"loop_ _diffrn_radiation_wavelength", "  _diffrn_radiation_type"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/listed_positions.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -202,7 +203,7 @@ TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
   std::vector<double> fine(71494);
   for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = static_cast<double>(500 + i) / 1000.0;
   std::vector<double> nudged = stepped(10.0, 0.02, 101);
-  nudged[50] += 0.02 * 0.002;  // two thousandths of a step off the line
+  nudged[50] += 0.02 * 0.02;  // two hundredths of a step off the line
   std::vector<double> justWithin = stepped(10.0, 0.02, 101);
   justWithin[50] += 0.02 * 0.0009;
   const std::string kNote =
@@ -241,7 +242,7 @@ TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
     PowderPattern& p = t.pattern();
     p.twoThetaStart = p.twoThetaStep = p.twoThetaEnd = -7.0F;
     ScanInput input(*t.session);
-    EXPECT_EQ(input.takeListedPositions(c.positions), c.taken);
+    EXPECT_EQ(input.takeListedPositions(c.positions, DecimalsShown(c.positions)), c.taken);
     if (c.taken) {
       EXPECT_EQ(p.twoThetaStart, c.start);
       EXPECT_EQ(p.twoThetaStep, c.step);

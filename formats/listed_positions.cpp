@@ -1,0 +1,154 @@
+#include "formats/listed_positions.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+#include "core/powder_pattern.h"
+#include "formats/scan_input.h"
+
+namespace kavit {
+
+namespace {
+
+// Beyond this many decimals printing excuses nothing that a hundredth of a step does not.
+constexpr std::int32_t kMostDecimals = 15;
+
+constexpr std::array<double, kMostDecimals + 1> kPowersOfTen{
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+double HalfUnitOf(std::int32_t decimals) {
+  return 0.5 / kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
+}
+
+// Whether `value` is a decimal of `decimals` places, up to the rounding of its reading.
+bool HoldsDecimals(double value, std::int32_t decimals) {
+  const double scaled = value * kPowersOfTen[static_cast<std::size_t>(decimals)];
+  // The rounding of a double, some parts in 10^16 of the value, must stay well below a unit of
+  // the last decimal for the decimal to be told at all.
+  const double rounding = std::fabs(scaled) * 1e-14;
+  return rounding < 1e-3 && std::fabs(scaled - std::round(scaled)) <= rounding + 1e-9;
+}
+
+// A deviation in degrees to two significant digits: "0.000076", "0.012".
+std::string DegreesText(double degrees) {
+  const int magnitude = degrees > 0.0 ? static_cast<int>(std::floor(std::log10(degrees))) : 0;
+  const int precision = std::clamp(1 - magnitude, 0, 20);
+  std::array<char, 64> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), degrees,
+                                     std::chars_format::fixed, precision);
+  if (written.ec != std::errc()) return "?";
+  return std::string(digits.data(), written.ptr);
+}
+
+}  // namespace
+
+std::int32_t DecimalsPrinted(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return 0;
+  text = text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
+  const std::size_t exponentAt = text.find_first_of("eEdD");
+  const std::string_view mantissa = text.substr(0, exponentAt);
+  const std::size_t point = mantissa.find('.');
+  std::int32_t decimals =
+      point == std::string_view::npos ? 0 : static_cast<std::int32_t>(mantissa.size() - point - 1);
+  if (exponentAt != std::string_view::npos) {
+    std::string_view exponentText = text.substr(exponentAt + 1);
+    if (exponentText.starts_with('+')) exponentText.remove_prefix(1);
+    std::int32_t exponent = 0;
+    const auto read =
+        std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    if (read.ec == std::errc() && read.ptr == exponentText.data() + exponentText.size()) {
+      decimals = exponent > 0
+                     ? std::max(0, decimals - std::min(exponent, kMostDecimals))
+                     : std::min(kMostDecimals, decimals - std::max(exponent, -kMostDecimals));
+    }
+  }
+  return std::clamp(decimals, 0, kMostDecimals);
+}
+
+std::int32_t DecimalsShown(std::span<const double> positions) {
+  std::int32_t shown = 0;
+  for (const double position : positions) {
+    while (shown < kMostDecimals && !HoldsDecimals(position, shown)) ++shown;
+    if (shown == kMostDecimals) break;
+  }
+  return shown;
+}
+
+PositionsEvenness EvennessOfPositions(std::span<const double> positions,
+                                      std::int32_t decimalsPrinted) {
+  PositionsEvenness evenness;
+  if (positions.size() < 2) return evenness;
+  const double first = positions.front();
+  evenness.spacing = (positions.back() - first) / static_cast<double>(positions.size() - 1);
+  bool finite = std::isfinite(evenness.spacing);
+  for (std::size_t i = 0; finite && i < positions.size(); ++i) {
+    const double deviation =
+        std::fabs(positions[i] - (first + static_cast<double>(i) * evenness.spacing));
+    finite = std::isfinite(deviation);
+    evenness.largestDeviation = std::max(evenness.largestDeviation, deviation);
+  }
+  evenness.tolerance = std::max(std::fabs(evenness.spacing) / 100.0, HalfUnitOf(decimalsPrinted));
+  evenness.even = finite && evenness.largestDeviation <= evenness.tolerance;
+  return evenness;
+}
+
+std::optional<std::string> DeviationNote(const PositionsEvenness& evenness) {
+  // A deviation of just a thousandth of a step, give or take the rounding of doubles, is not
+  // worth a word.
+  const double thousandth = std::fabs(evenness.spacing) / 1000.0 * (1.0 + 1e-9);
+  if (!evenness.even || !(evenness.largestDeviation > thousandth)) {
+    return std::nullopt;
+  }
+  return "the 2-theta positions lie up to " + DegreesText(evenness.largestDeviation) +
+         " degrees off a constant step";
+}
+
+bool TakeListedPositions(ScanInput& input, std::span<const double> positions,
+                         std::int32_t decimalsPrinted) {
+  if (positions.empty()) return true;
+  const std::optional<float> first = AsFloat(positions.front());
+  const std::optional<float> last = AsFloat(positions.back());
+  if (!first || !last) return input.refuse("A 2-THETA POSITION IS OUT OF RANGE");
+  const auto points = static_cast<std::int64_t>(positions.size());
+  const PositionsEvenness evenness = EvennessOfPositions(positions, decimalsPrinted);
+  // Whether every position lies within a thousandth of the step of first + i * step.
+  const auto keepTo = [&positions](double step) {
+    const double tolerance = std::fabs(step) / 1000.0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const double expected = positions.front() + static_cast<double>(i) * step;
+      if (!(std::fabs(positions[i] - expected) <= tolerance)) return false;
+    }
+    return true;
+  };
+  // The step as four decimals give it where every point keeps to it, else the mean spacing
+  // itself: 0.02626 must not become 0.0263 when the points are listed at 0.02626.
+  float step = StepOfPoints(*first, *last, points);
+  if (points > 1 && !keepTo(static_cast<double>(step))) {
+    step = AsFloat(evenness.spacing).value_or(0.0F);
+  }
+  // A scan that stands still in 2-theta (a time scan, a rocking curve) has no step to convert.
+  if (points > 1 && !(step != 0.0F)) return input.refuse("THE 2-THETA POSITIONS DO NOT MOVE");
+  // Evenness is measured from the line through the first and the last position, not from the
+  // single-precision step: its rounding (a few parts in 10^8 of 0.001) grows past a thousandth
+  // of a step over tens of thousands of points.
+  if (!evenness.even) return input.refuse(kUnevenlyStepped);
+  PowderPattern& pattern = input.pattern();
+  pattern.twoThetaStart = *first;
+  pattern.twoThetaEnd = *last;
+  pattern.twoThetaStep = step;
+  if (positions.size() > 1) {
+    std::array<char, 32> digits{};  // the shortest form that reads back as the step
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), step);
+    input.note("the 2-theta positions are listed point by point: taken as a constant step of " +
+               std::string(digits.data(), written.ptr));
+  }
+  if (const std::optional<std::string> strayed = DeviationNote(evenness)) input.note(*strayed);
+  return true;
+}
+
+}  // namespace kavit

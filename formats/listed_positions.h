@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kavit {
+
+class ScanInput;
+
+// 2-theta positions listed point by point, taken as a constant step.
+//
+// Positions are even when every one lies within a tolerance of the line through the first and
+// the last: the larger of a hundredth of the step and half a unit of the last decimal the file
+// prints (a position printed to three decimals is up to 0.0005 degrees off by its printing
+// alone). Files whose steps alternate (0.075 and 0.1 degrees by turns) or change in the middle
+// (merged ranges) are not even: spread evenly between their ends, positions would move by
+// whole tenths of a degree.
+
+// The decimals a number's text prints: the digits after its decimal point, less the power of
+// ten of an exponent ("1.0250E+01" prints three decimals of a degree). A text without a
+// decimal point prints whole units; a number printed coarser than whole units is counted as
+// whole units, so that the printing never excuses more than half a degree.
+std::int32_t DecimalsPrinted(std::string_view text);
+
+// For readers that keep only the values: the fewest decimals that every position shows (a
+// value read from "10.0200" shows two). Trailing zeros the file printed are not seen, so the
+// tolerance this gives is never tighter than that of the texts. Values that no short decimal
+// holds (a single-precision value widened, say) count as fifteen decimals: printing excuses
+// nothing of them.
+std::int32_t DecimalsShown(std::span<const double> positions);
+
+struct PositionsEvenness {
+  double spacing = 0;           // of the line through the first and the last position
+  double largestDeviation = 0;  // of a position from that line, in degrees
+  double tolerance = 0;         // the largest deviation an even scan may have
+  bool even = true;
+};
+
+// How far listed positions lie from the line through their ends; `decimalsPrinted` as
+// DecimalsPrinted or DecimalsShown give it.
+PositionsEvenness EvennessOfPositions(std::span<const double> positions,
+                                      std::int32_t decimalsPrinted);
+
+// For even positions that stray from their line by more than a thousandth of a step: the note
+// that says by how much. Nothing for positions that keep closer to it.
+std::optional<std::string> DeviationNote(const PositionsEvenness& evenness);
+
+inline constexpr std::string_view kUnevenlyStepped = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+
+// The start, end and step of a scan whose positions are listed (see
+// ScanInput::takeListedPositions).
+bool TakeListedPositions(ScanInput& input, std::span<const double> positions,
+                         std::int32_t decimalsPrinted);
+
+}  // namespace kavit
