@@ -82,7 +82,7 @@ const std::vector<Reader>& Readers() {
        Text(GsasLines),
        // A BANK line without its numbers is an error after the BANK line itself.
        {AfterBankLine(13, 6), AfterBankLine(23, 6), AfterBankLine(39, 10), AfterBankLine(49, 10),
-        In(2, 0, 8), In(2, 8, 8), In(3, 72, 8), In(4, 0, 8)}},
+        In(2, 0, 8), In(2, 8, 8), In(3, 72, 8)}},
       {"Stoe raw", 4, StoeRaw, {}, true},
       {"Siemens UXD",
        5,
@@ -220,6 +220,7 @@ void ExpectDefined(const Reader& reader, const Outcome& o, const std::string& by
       break;
     case ConversionStatus::tooManyPoints:
     case ConversionStatus::unexpectedEnd:
+    case ConversionStatus::inputTooLarge:
       break;
     case ConversionStatus::notAvailable:  // only a GSAS file of another binning
       EXPECT_EQ(reader.format, 3);
@@ -394,8 +395,9 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
        ConversionStatus::tooManyPoints},
       {"GSAS record count", 3,
        replace(CrLf(GsasLines(scan)), gsasCounts, Right("10", 6) + "    " + Right("999999", 6)),
-       ConversionStatus::unexpectedEnd},
-      {"Stoe raw blocks", 4, rawBlocks, ConversionStatus::unexpectedEnd},
+       ConversionStatus::success},
+      // The point count decides how many records or blocks are read, not the count announced.
+      {"Stoe raw blocks", 4, rawBlocks, ConversionStatus::success},
       {"Stoe raw point count", 4, rawPoints, ConversionStatus::tooManyPoints},
       {"Stoe raw end angle (the point count decides)", 4, rawFarEnd, ConversionStatus::success},
       {"UXD step count", 5, replace(CrLf(UxdLines(scan)), "_STEPCOUNT=   10", "_STEPCOUNT=99999"),
@@ -601,7 +603,8 @@ TEST(BadInput, ZeroAndNegativeSteps) {
       {5, 0, refused, 0, 0},
       {5, -1, ok, 0, 10},
       {6, 0, error, 1, 0},
-      {6, -1, ok, 0, -8},
+      // A range that runs backwards gives a count below 1: no scan, the count named.
+      {6, -1, refused, 0, 0},
       {7, 0, error, 0, 0},
       {7, -1, error, 0, 0},
       {8, 0, ok, 0, 10},
@@ -613,7 +616,7 @@ TEST(BadInput, ZeroAndNegativeSteps) {
       {11, 0, ok, 0, 10},
       {11, -1, ok, 0, 10},
       {12, 0, error, 7, 0},
-      {12, -1, error, 7, 0},
+      {12, -1, refused, 0, 0},
       // Bruker raw: counts all at one 2-theta are no 2-theta scan.
       {FormatOf("bruker-raw"), 0, refused, 0, 0},
       {FormatOf("bruker-raw"), -1, ok, 0, 10},

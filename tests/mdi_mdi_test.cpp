@@ -126,8 +126,9 @@ TEST_F(MdiFixture, TheLastDataReadTakesALineUnlessTheCountsFilledTheirLastLine) 
       // missing.
       {"3504 counts and nothing after them", 3504, {}, ConversionStatus::success},
       {"3504 counts and one more line", 3504, {"any content at all"}, ConversionStatus::success},
-      {"no counts and no line", 0, {}, ConversionStatus::unexpectedEnd},
-      {"no counts and one line", 0, {""}, ConversionStatus::success},
+      // A count of no point states no scan.
+      {"no counts and no line", 0, {}, ConversionStatus::notThisFormat},
+      {"no counts and one line", 0, {""}, ConversionStatus::notThisFormat},
       {"248 counts and one line", 248, {"end"}, ConversionStatus::success},
   };
   for (const Case& c : cases) {
@@ -151,12 +152,10 @@ TEST_F(MdiFixture, LastCountsAreReadWithoutColumns) {
   const std::vector<Case> cases{
       {"separated by commas", {"9,10 , 11"}, {9.0F, 10.0F, 11.0F}},
       {"over two lines", {"       9      10", "      11"}, {9.0F, 10.0F, 11.0F}},
-      // A null count or a slash leaves the work array as the full line above left it.
-      {"a null count", {"9,,11"}, {9.0F, 2.0F, 11.0F}},
-      {"a slash", {"9 /"}, {9.0F, 2.0F, 3.0F}},
       {"separated by tabs", {"9\t10\t11"}, {9.0F, 10.0F, 11.0F}},
       {"touching counts run together", {"999999991000000011000000"}, {}},
-      {"a count with a point", {"9 10. 11"}, {}},
+      {"a whole count written with a point", {"9 10. 11"}, {9.0F, 10.0F, 11.0F}},
+      {"a count with decimals", {"9 10.5 11"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +172,20 @@ TEST_F(MdiFixture, LastCountsAreReadWithoutColumns) {
       EXPECT_EQ(std::vector<float>(p.intensities.begin() + 8, p.intensities.begin() + 11),
                 c.counts);
     }
+  }
+}
+
+// A slash, or the end of the file, before the last count leaves it unread: the reading fails
+// rather than keep a value of the line above for it.
+TEST_F(MdiFixture, LastCountsMissingAreAnEarlyEnd) {
+  for (const std::string& last : {std::string("9 /"), std::string("9 10"), std::string("")}) {
+    SCOPED_TRACE(last);
+    p.intensities[10] = -5.0F;
+    EXPECT_EQ(
+        read(CrLf({"title", "0 1 1 Cu 1.54 10 11",
+                   "       1       2       3       4       5       6       7       8", last})),
+        ConversionStatus::unexpectedEnd);
+    EXPECT_EQ(p.intensities[10], -5.0F);
   }
 }
 

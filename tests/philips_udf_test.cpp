@@ -84,14 +84,15 @@ TEST_F(UdfFixture, ReadsAScanOf3501Points) {
   EXPECT_EQ(p.sigmas[0], 0.0F);
 }
 
-TEST_F(UdfFixture, ACountThatIsAMultipleOfEightNeedsOneMoreLine) {
-  // 10 to 80.07 by 0.02 is 3504 points: 438 full lines, then one line whatever it holds.
+TEST_F(UdfFixture, ACountThatIsAMultipleOfEightEndsWithItsLastFullLine) {
+  // 10 to 80.07 by 0.02 is 3504 points: 438 full lines, and nothing after them is read.
   std::vector<std::string> header = kHeader;
   header[7] = "DataAngleRange,  10.0000,  80.0700,/";
   const std::vector<std::string> file = Joined(Joined(header, {"RawScan"}), CountLines(3504));
-  EXPECT_EQ(read(file), ConversionStatus::unexpectedEnd);
-  ASSERT_EQ(read(Joined(file, {"HeaderEnd anything 12.5"})), ConversionStatus::success);
+  ASSERT_EQ(read(file), ConversionStatus::success);
   EXPECT_EQ(p.pointCount, 3504);
+  EXPECT_EQ(p.intensities[3503], 3504.0F);
+  ASSERT_EQ(read(Joined(file, {"HeaderEnd anything 12.5"})), ConversionStatus::success);
   EXPECT_EQ(p.intensities[3503], 3504.0F);
 }
 
@@ -255,7 +256,7 @@ TEST_F(UdfFixture, AMissingStepIsRefusedAndNothingIsStoredPastTheMaximum) {
   EXPECT_EQ(p.intensities[8], -7.0F);
 }
 
-TEST_F(UdfFixture, ARangeOfNoPointFailsAtTheRawScanLine) {
+TEST_F(UdfFixture, ARangeOfNoPointIsRefusedNamingItsCount) {
   for (const char* range : {"DataAngleRange,  10.0000,   1.0000,/",   // -170 points
                             "DataAngleRange,  10.0000,   9.9475,/",   // 0
                             "DataAngleRange,   5.02626,   4.0,/"}) {  // read whole: -18
@@ -264,8 +265,9 @@ TEST_F(UdfFixture, ARangeOfNoPointFailsAtTheRawScanLine) {
     p.errorLine = -1;
     p.intensities[0] = -7.0F;
     EXPECT_EQ(read({"Anode,Cu,/", range, "ScanStepSize,    0.0525,/", "RawScan", "      12/"}),
-              ConversionStatus::conversionError);
-    EXPECT_EQ(p.errorLine, 3);
+              ConversionStatus::notThisFormat);
+    EXPECT_TRUE(t.session->refusal.starts_with("THE 2-THETA RANGE GIVES ")) << t.session->refusal;
+    EXPECT_EQ(p.errorLine, -1);
     EXPECT_EQ(p.pointCount, 77);
     EXPECT_EQ(p.intensities[0], -7.0F);
   }

@@ -169,19 +169,16 @@ TEST_F(ArdFixture, OnlyACopperAlpha1BringsTheSecondWavelength) {
   EXPECT_EQ(p.wavelength2, 7.0F);
 }
 
-TEST_F(ArdFixture, AnEndBelowTheStartReadsOneRecordAndKeepsTheNegativeCount) {
+TEST_F(ArdFixture, AnEndBelowTheStartIsRefusedNamingTheCount) {
   ArdHeader header;
   header.start = "80.0";
   header.end = "10.0";
   std::vector<std::string> lines = header.lines();
   lines.push_back(Point("120.", "12."));
-  lines.push_back("not a point");
-  p.intensities[1] = -1.0F;
-  ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
-  EXPECT_EQ(p.pointCount, -3499);
-  EXPECT_EQ(p.intensities[0], 60.0F);
-  EXPECT_EQ(p.sigmas[0], 6.0F);
-  EXPECT_EQ(p.intensities[1], -1.0F);
+  p.intensities[0] = -1.0F;
+  ASSERT_EQ(read(CrLf(lines)), ConversionStatus::notThisFormat);
+  EXPECT_EQ(t.session->refusal, "THE 2-THETA RANGE GIVES -3499 POINTS");
+  EXPECT_EQ(p.intensities[0], -1.0F);
 }
 
 TEST_F(ArdFixture, EveryFailureHasItsStatusAndLine) {

@@ -198,8 +198,7 @@ TEST_F(UxdFixture, ReadsCountedAndCountingData) {
        {"_COUNTS", full, full, three, ""},
        24,
        0.0F},
-      {"counting: a point count of 1 is ignored", {"_STEPCOUNT=1", "_COUNTS", three}, 3, 11.0F},
-      {"counting: no line after _COUNTS", {"_COUNTS"}, 0, 0.0F},
+      {"a point count of 1 reads one count", {"_STEPCOUNT=1", "_COUNTS", three}, 1, 9.0F},
       {"counting: header and comment lines after the counts end them",
        {"_COUNTS", full, full, three, "; end of the scan", "_END", ""},
        19,
@@ -220,7 +219,8 @@ TEST_F(UxdFixture, ReadsCountedAndCountingData) {
 
 TEST_F(UxdFixture, ComputesTheEndOfTheScan) {
   std::vector<std::string> lines{"_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT= 1001", "_COUNTS"};
-  lines.insert(lines.end(), 126, std::string(64, ' '));
+  lines.insert(lines.end(), 126,
+               "       1       2       3       4       5       6       7       8");
   ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
   EXPECT_EQ(p.twoThetaEnd, 30.0F);
 }
@@ -233,14 +233,36 @@ TEST_F(UxdFixture, EveryFailureHasItsStatusAndLine) {
     std::int32_t errorLine;
   };
   const std::string eight(64, ' ');
+  const std::string counts = "      1.      2.      3.      4.      5.      6.      7.      8.";
   const std::vector<Case> cases{
       {"an empty file", {}, ConversionStatus::unexpectedEnd, -1},
       {"end of file before the counted lines",
-       {"_STEPSIZE=0.02", "_STEPCOUNT=17", "_COUNTS", eight, eight},
+       {"_STEPSIZE=0.02", "_STEPCOUNT=17", "_COUNTS", counts, counts},
        ConversionStatus::unexpectedEnd,
        -1},
+      // A line of blanks holds no count: counted lines do not stand in zeros for it.
+      {"a blank counted data line before further lines",
+       {"_STEPSIZE=0.02", "_STEPCOUNT=16", "_COUNTS", eight, counts},
+       ConversionStatus::conversionError,
+       3},
+      {"a last counted line cut short",
+       {"_STEPSIZE=0.02", "_STEPCOUNT=10", "_COUNTS", counts, "      9."},
+       ConversionStatus::unexpectedEnd,
+       -1},
+      {"a step count of 0 states no scan",
+       {"_STEPSIZE=0.02", "_STEPCOUNT=0", "_COUNTS", counts},
+       ConversionStatus::notThisFormat,
+       -1},
+      {"a negative step count states no scan",
+       {"_STEPSIZE=0.02", "_STEPCOUNT=-49", "_COUNTS", counts},
+       ConversionStatus::notThisFormat,
+       -1},
+      {"counting: no line after _COUNTS is no scan",
+       {"_STEPSIZE=0.02", "_COUNTS"},
+       ConversionStatus::notThisFormat,
+       -1},
       {"a bad counted data line",
-       {"_STEPSIZE=0.02", "_STEPCOUNT=9", "_COUNTS", eight, "     1.x"},
+       {"_STEPSIZE=0.02", "_STEPCOUNT=9", "_COUNTS", counts, "     1.x"},
        ConversionStatus::conversionError,
        4},
       {"a decimal point in counting mode",

@@ -207,20 +207,23 @@ TEST_F(StoeAsciiFixture, ReadsTheRangeBlockByItsColumns) {
   }
 }
 
-TEST_F(StoeAsciiFixture, ReadsAtLeastOneIntensityLine) {
+TEST_F(StoeAsciiFixture, AReportOfNoPointIsRefusedAndTenPointsFillOneLine) {
   struct Case {
     const char* name;
     std::vector<std::string> lines;
-    std::int32_t points;
+    ConversionStatus status;
   };
+  using S = ConversionStatus;
   const std::vector<Case> cases{
       {"a point count of 0", Joined(RangeBlock("1.0", "1.0", "1.0", "1.0", "0"), IntensityBlock(1)),
-       0},
-      {"intensities before any range", IntensityBlock(1), 0},
+       S::notThisFormat},
+      {"a negative point count",
+       Joined(RangeBlock("1.0", "1.0", "1.0", "1.0", "-49"), IntensityBlock(1)), S::notThisFormat},
+      {"intensities before any range", IntensityBlock(1), S::notThisFormat},
       {"a range without a count",
-       Joined(RangeBlock("1.0", "1.0", "1.0", "1.0", ""), IntensityBlock(1)), 0},
+       Joined(RangeBlock("1.0", "1.0", "1.0", "1.0", ""), IntensityBlock(1)), S::notThisFormat},
       {"ten points fill one line",
-       Joined(RangeBlock("1.0", "1.0", "1.0", "1.0", "10"), IntensityBlock(1)), 10},
+       Joined(RangeBlock("1.0", "1.0", "1.0", "1.0", "10"), IntensityBlock(1)), S::success},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,8 +231,12 @@ TEST_F(StoeAsciiFixture, ReadsAtLeastOneIntensityLine) {
     p.intensities[9] = -1.0F;
     p.intensities[10] = -1.0F;
     // A line after the one needed would end the read with an error.
-    ASSERT_EQ(read(Joined(c.lines, {"       12.5"})), ConversionStatus::success);
-    EXPECT_EQ(p.pointCount, c.points);
+    ASSERT_EQ(read(Joined(c.lines, {"       12.5"})), c.status);
+    if (c.status != S::success) {
+      EXPECT_EQ(p.intensities[9], -1.0F);
+      continue;
+    }
+    EXPECT_EQ(p.pointCount, 10);
     EXPECT_EQ(p.intensities[9], 10.0F);
     EXPECT_EQ(p.intensities[10], -1.0F);
   }

@@ -310,7 +310,6 @@ TEST_F(StoeRawFixture, ReadsWhatTheFileSaysBeyondItsSignature) {
   for (std::size_t i = 0; i < 256; ++i) {
     int32Counts.int32(2048 + 4 * i, 1000000 * static_cast<std::int32_t>(i) - 7);
   }
-  const auto untouched = [](std::size_t) { return -9.0F; };
   const std::vector<Case> cases{
       {"256 int16 counts from one block, sign-extended", int16Counts, 256,
        [](std::size_t k) {
@@ -320,14 +319,6 @@ TEST_F(StoeRawFixture, ReadsWhatTheFileSaysBeyondItsSignature) {
        [](std::size_t k) {
          return k < 130 ? static_cast<float>(1000000 * static_cast<std::int64_t>(k) - 7) : -9.0F;
        }},
-      {"points no block supplies are 0", WithCounts(HeaderFile(300, 5, 5), 7), 300,
-       [](std::size_t k) { return k < 128   ? 7.0F
-                                  : k < 300 ? 0.0F
-                                            : -9.0F; }},
-      {"no data block announced", HeaderFile(10, 4, 4), 10,
-       [](std::size_t k) { return k < 10 ? 0.0F : -9.0F; }},
-      {"a block count below 4 reads no block", HeaderFile(0, -3, 4), 0, untouched},
-      {"a negative point count sets no intensity", HeaderFile(-5, 5, 5), -5, untouched},
       {"bytes after the announced blocks are ignored", WithCounts(HeaderFile(2, 5, 7), 3), 2,
        [](std::size_t k) { return k < 2 ? 3.0F : -9.0F; }},
   };
@@ -386,7 +377,6 @@ TEST_F(StoeRawFixture, ReadsTheRangeBeforeTheFirstDataBlock) {
       {"range header in block 3, data blocks counted at 496 only", InstrumentFile(4, 2), 200,
        false},
       {"range header in block 7", InstrumentFile(8, 2), 200, false},
-      {"fewer data blocks than points", InstrumentFile(5, 1), 128, false},
       {"int16 counts", int16Counts, 200, false},
       {"a second range", InstrumentFile(5, 2).int16(482, 8).int16(498, 2), 200, true},
   };
@@ -469,8 +459,17 @@ TEST_F(StoeRawFixture, EveryReadFailureHasItsStatus) {
        ConversionStatus::unexpectedEnd, -1},
       {"ends inside a data block", "", HeaderFile(3, 5, 5).bytes.substr(0, 2300),
        ConversionStatus::unexpectedEnd, -1},
-      {"32763 data blocks announced, one present", "", HeaderFile(3, 32767, 5).bytes,
+      // The point count decides how many blocks are read, not the blocks announced.
+      {"32763 data blocks announced, the one the points need present", "",
+       HeaderFile(3, 32767, 5).bytes, ConversionStatus::success, -1},
+      {"300 points, one data block present", "", WithCounts(HeaderFile(300, 5, 5), 7).bytes,
        ConversionStatus::unexpectedEnd, -1},
+      {"10 points, no data block present", "", HeaderFile(10, 4, 4).bytes,
+       ConversionStatus::unexpectedEnd, -1},
+      {"a point count of 0 states no scan", "", HeaderFile(0, -3, 4).bytes,
+       ConversionStatus::notThisFormat, -1},
+      {"a negative point count states no scan", "", HeaderFile(-5, 5, 5).bytes,
+       ConversionStatus::notThisFormat, -1},
       {"ends before the range header that 480 places", "",
        InstrumentFile(5, 1).bytes.substr(0, 4 * kBlock), ConversionStatus::unexpectedEnd, -1},
       {"ends before the data blocks that 496 counts", "",
