@@ -476,5 +476,21 @@ TEST(DbwBatch, UxdToDbwToUxdWithTheWavelengthsTyped) {
                   fields({"17.", "18."})}));
 }
 
+// Files written for refinement programs: blank or comment lines before the header line, and
+// blank lines between the lines of counts.
+TEST_F(DbwFixture, BlankAndCommentLinesAroundTheCounts) {
+  const std::string header = "  10.000   1.000  19.000  Corundum";
+  const std::string eight = "      1       2       3       4       5       6       7       8";
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{"! made for refinement", "", "# ten points", header, eight,
+                                 "      9      10"},
+        std::vector<std::string>{header, "", eight, "", "", "      9      10", ""}}) {
+    ASSERT_EQ(read(CrLf(lines)), ConversionStatus::success);
+    EXPECT_EQ(p.pointCount, 10);
+    EXPECT_EQ(p.intensities[0], 1.0F);
+    EXPECT_EQ(p.intensities[9], 10.0F);
+  }
+}
+
 }  // namespace
 }  // namespace kavit

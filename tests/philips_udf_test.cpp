@@ -374,5 +374,37 @@ TEST(PhilipsUdfBatch, ConvertsAUdfFileToUxd) {
       << uxd;
 }
 
+// Counts written without padding or separated by blanks are read whole, of any width; a slash
+// or the end of the file before the last count is an early end, never a count of 0.
+TEST_F(UdfFixture, CountsOfAnyWidthAndSeparator) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> counts;
+    ConversionStatus status;
+  };
+  using S = ConversionStatus;
+  const std::vector<Case> cases{
+      {"unpadded, comma-separated", {"1,2,3/"}, S::success},
+      {"blank-separated", {"1 2 3"}, S::success},
+      {"over two lines", {"1, 2,", "3/"}, S::success},
+      {"a slash before the last count", {"1,2/"}, S::unexpectedEnd},
+      {"the file ends before the last count", {"1 2"}, S::unexpectedEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.intensities[2] = -7.0F;
+    const std::vector<std::string> head{"DataAngleRange,   1.0000,   3.0000,/",
+                                        "ScanStepSize,1.000,/", "RawScan"};
+    ASSERT_EQ(read(Joined(head, c.counts)), c.status);
+    if (c.status != S::success) {
+      EXPECT_EQ(p.intensities[2], -7.0F);
+      continue;
+    }
+    EXPECT_EQ(p.pointCount, 3);
+    EXPECT_EQ(std::vector<float>(p.intensities.begin(), p.intensities.begin() + 3),
+              (std::vector<float>{1.0F, 2.0F, 3.0F}));
+  }
+}
+
 }  // namespace
 }  // namespace kavit
