@@ -349,6 +349,8 @@ void PickInputFormat(Job& job, const Options& options) {
   if (options.from) {
     job.inputFormat = *options.from;
     job.chosenBy = "--from";
+    // --info says what the content looks like, whoever chose the reader.
+    if (options.info) job.content = ChooseInputFormat(job.source).content;
     return;
   }
   const InputFormatChoice choice = ChooseInputFormat(job.source);

@@ -193,7 +193,8 @@ class XyReader {
     if (input_.failed()) return false;
     // A file without a single data line holds no scan.
     if (points == 0) return input_.fail(ConversionStatus::unexpectedEnd);
-    const PositionsEvenness evenness = EvennessOfPositions(positions_, decimals);
+    const PositionsEvenness evenness =
+        EvennessOfPositions(positions_, decimals, PrintedDecimals::asPrinted);
     if (!evenness.even) return input_.refuse(kUnevenlyStepped);
     if (const std::optional<std::string> strayed = DeviationNote(evenness)) input_.note(*strayed);
     pattern_.pointCount = static_cast<std::int32_t>(points);

@@ -284,7 +284,7 @@ class BrmlReader {
       const ZipArchive::Taken taken = zip.take(container, text);
       if (taken == ZipArchive::Taken::tooLarge ||
           (taken == ZipArchive::Taken::whole && !XmlWithinBounds(text))) {
-        return input_.refuse(kTooLargeForAScan);
+        return input_.tooLarge();
       }
       if (taken != ZipArchive::Taken::whole || !document.load_buffer(text.data(), text.size())) {
         continue;
@@ -312,7 +312,7 @@ class BrmlReader {
     const ZipArchive::Taken taken = zip.take(name, member_);
     if (taken == ZipArchive::Taken::tooLarge ||
         (taken == ZipArchive::Taken::whole && !XmlWithinBounds(member_))) {
-      return input_.refuse(kTooLargeForAScan);
+      return input_.tooLarge();
     }
     if (taken != ZipArchive::Taken::whole || member_.empty() ||
         !document.load_buffer_inplace(member_.data(), member_.size())) {

@@ -120,7 +120,14 @@ Likeness PointLinesLikeness(const FileSample& sample,
 }
 
 std::optional<std::string> GsasBankLine(const FileSample& sample) {
-  if (!sample.text) return std::nullopt;
+  // A GSAS title line is 80 free columns, where a program may have left stray bytes (a control
+  // character, a byte of another encoding); every record after it is text.
+  if (!sample.text) {
+    const std::size_t titleEnd = sample.bytes.find('\n');
+    if (titleEnd == std::string_view::npos || !IsText(sample.bytes.substr(titleEnd + 1))) {
+      return std::nullopt;
+    }
+  }
   const std::span<const std::string_view> lines = FirstLines(sample, kMostLinesBeforeBank);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view text = TrimmedText(lines[i]);

@@ -241,6 +241,8 @@ class CifReader {
       return input_.refuse("NO SCAN " + std::to_string(input_.session().scanNumber) +
                            ": THE FILE HOLDS " + std::to_string(powderBlocks_) + " SCANS");
     }
+    // An empty file is a file that ended before it began.
+    if (input_.recordsRead() == 0) return input_.fail(ConversionStatus::unexpectedEnd);
     if (commentedMeasurement_) {
       return input_.refuse("ITS POWDER DATA LOOP IS COMMENTED OUT");
     }

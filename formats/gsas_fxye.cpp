@@ -397,7 +397,8 @@ Likeness DetectGsasFxye(const FileSample& sample) {
   };
   if (!holds(kWithEsds) && !holds(kWithoutEsds)) return Likeness::none;
   const bool timeOfFlight = std::any_of(words.begin(), words.end(), [](std::string_view word) {
-    return word.starts_with("TIME") || word == "LOG6" || word == "RALF" || word == "ALT";
+    return word.starts_with("TIME") || word == "SLOG" || word == "LOG6" || word == "RALF" ||
+           word == "ALT";
   });
   if (timeOfFlight) return Likeness::none;
   return std::any_of(kConstantSteps.begin(), kConstantSteps.end(), holds) ? Likeness::certain

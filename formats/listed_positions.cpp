@@ -20,8 +20,17 @@ constexpr std::int32_t kMostDecimals = 15;
 constexpr std::array<double, kMostDecimals + 1> kPowersOfTen{
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-double HalfUnitOf(std::int32_t decimals) {
-  return 0.5 / kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
+// What printing alone moves a position off the line through the ends, in units of the last
+// decimal: half a unit for the position itself and, where the decimals are those the file
+// printed, up to half a unit more for the two ends the line is drawn through (a step of 0.0131303
+// degrees printed to three decimals has positions a whole 0.001 off the line through its printed
+// ends). Where only the values are known, the decimals they show are at most those printed, and
+// half a unit of them already excuses at least the printing. A hair more, so that a deviation of
+// exactly that, worked out in double precision, is within it.
+double PrintingTolerance(std::int32_t decimals, PrintedDecimals known) {
+  const double units = known == PrintedDecimals::asPrinted ? 1.0 : 0.5;
+  return units * (1.0 + 1e-9) /
+         kPowersOfTen[static_cast<std::size_t>(std::clamp(decimals, 0, kMostDecimals))];
 }
 
 // Whether `value` is a decimal of `decimals` places, up to the rounding of its reading.
@@ -80,7 +89,7 @@ std::int32_t DecimalsShown(std::span<const double> positions) {
 }
 
 PositionsEvenness EvennessOfPositions(std::span<const double> positions,
-                                      std::int32_t decimalsPrinted) {
+                                      std::int32_t decimalsPrinted, PrintedDecimals known) {
   PositionsEvenness evenness;
   if (positions.size() < 2) return evenness;
   const double first = positions.front();
@@ -92,7 +101,8 @@ PositionsEvenness EvennessOfPositions(std::span<const double> positions,
     finite = std::isfinite(deviation);
     evenness.largestDeviation = std::max(evenness.largestDeviation, deviation);
   }
-  evenness.tolerance = std::max(std::fabs(evenness.spacing) / 100.0, HalfUnitOf(decimalsPrinted));
+  evenness.tolerance =
+      std::max(std::fabs(evenness.spacing) / 100.0, PrintingTolerance(decimalsPrinted, known));
   evenness.even = finite && evenness.largestDeviation <= evenness.tolerance;
   return evenness;
 }
@@ -115,7 +125,8 @@ bool TakeListedPositions(ScanInput& input, std::span<const double> positions,
   const std::optional<float> last = AsFloat(positions.back());
   if (!first || !last) return input.refuse("A 2-THETA POSITION IS OUT OF RANGE");
   const auto points = static_cast<std::int64_t>(positions.size());
-  const PositionsEvenness evenness = EvennessOfPositions(positions, decimalsPrinted);
+  const PositionsEvenness evenness =
+      EvennessOfPositions(positions, decimalsPrinted, PrintedDecimals::atLeast);
   // Whether every position lies within a thousandth of the step of first + i * step.
   const auto keepTo = [&positions](double step) {
     const double tolerance = std::fabs(step) / 1000.0;

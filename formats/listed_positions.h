@@ -13,11 +13,14 @@ class ScanInput;
 // 2-theta positions listed point by point, taken as a constant step.
 //
 // Positions are even when every one lies within a tolerance of the line through the first and
-// the last: the larger of a hundredth of the step and half a unit of the last decimal the file
-// prints (a position printed to three decimals is up to 0.0005 degrees off by its printing
-// alone). Files whose steps alternate (0.075 and 0.1 degrees by turns) or change in the middle
-// (merged ranges) are not even: spread evenly between their ends, positions would move by
-// whole tenths of a degree.
+// the last: the larger of a hundredth of the step and what printing moves them. A position
+// printed to three decimals is up to 0.0005 degrees off by its printing alone, and the two ends
+// the line is drawn through are off by as much again: a unit of the last decimal, where the
+// reader knows the decimals the file printed (the x-y reader, from the texts); half a unit of
+// the decimals the values show, where only the values are known (they show at most the decimals
+// printed). Files whose steps
+// alternate (0.075 and 0.1 degrees by turns) or change in the middle (merged ranges) are not even:
+// spread evenly between their ends, positions would move by whole tenths of a degree.
 
 // The decimals a number's text prints: the digits after its decimal point, less the power of
 // ten of an exponent ("1.0250E+01" prints three decimals of a degree). A text without a
@@ -32,6 +35,9 @@ std::int32_t DecimalsPrinted(std::string_view text);
 // nothing of them.
 std::int32_t DecimalsShown(std::span<const double> positions);
 
+// Whether the decimals are those the file printed, or those its values show (at most as many).
+enum class PrintedDecimals { asPrinted, atLeast };
+
 struct PositionsEvenness {
   double spacing = 0;           // of the line through the first and the last position
   double largestDeviation = 0;  // of a position from that line, in degrees
@@ -42,7 +48,7 @@ struct PositionsEvenness {
 // How far listed positions lie from the line through their ends; `decimalsPrinted` as
 // DecimalsPrinted or DecimalsShown give it.
 PositionsEvenness EvennessOfPositions(std::span<const double> positions,
-                                      std::int32_t decimalsPrinted);
+                                      std::int32_t decimalsPrinted, PrintedDecimals known);
 
 // For even positions that stray from their line by more than a thousandth of a step: the note
 // that says by how much. Nothing for positions that keep closer to it.

@@ -53,13 +53,13 @@ bool BankLineHolds(const FileSample& sample, std::initializer_list<std::string_v
 bool GsasAlt(const FileSample& sample) { return BankLineHolds(sample, {"ALT"}); }
 bool GsasRalf(const FileSample& sample) { return BankLineHolds(sample, {"RALF"}); }
 
-// Time-of-flight banks are binned in time: TIME_MAP, TIME and the logarithmic LOG6.
+// Time-of-flight banks are binned in time: TIME_MAP, TIME and the logarithmic SLOG and LOG6.
 bool GsasTimeOfFlight(const FileSample& sample) {
   const std::optional<std::string> bank = GsasBankLine(sample);
   if (!bank) return false;
   const std::vector<std::string_view> words = WordsIn(*bank);
   return std::any_of(words.begin(), words.end(), [](std::string_view word) {
-    return word.starts_with("TIME") || word == "LOG6";
+    return word.starts_with("TIME") || word == "SLOG" || word == "LOG6";
   });
 }
 

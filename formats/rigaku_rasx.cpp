@@ -158,7 +158,7 @@ class RasxReader {
     const ZipArchive::Taken taken = ConditionsOf(zip, profile, text);
     if (taken == ZipArchive::Taken::tooLarge ||
         (taken == ZipArchive::Taken::whole && !XmlWithinBounds(text))) {
-      return input_.refuse(kTooLargeForAScan);
+      return input_.tooLarge();
     }
     if (taken == ZipArchive::Taken::whole) {
       const std::optional<RigakuConditions> read = ConditionsIn(text);
@@ -172,7 +172,7 @@ class RasxReader {
 
     std::string profileText;
     const ZipArchive::Taken profileTaken = zip.take(profile.name, profileText);
-    if (profileTaken == ZipArchive::Taken::tooLarge) return input_.refuse(kTooLargeForAScan);
+    if (profileTaken == ZipArchive::Taken::tooLarge) return input_.tooLarge();
     if (profileTaken != ZipArchive::Taken::whole) {
       return input_.failAt(ConversionStatus::conversionError, 0);
     }

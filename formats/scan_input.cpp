@@ -217,7 +217,6 @@ bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widt
   return true;
 }
 
-std::optional<float> AsFloat(double value) {
 std::size_t FieldsFilled(std::string_view line, std::span<const std::size_t> widths) {
   const std::vector<std::string_view> fields = FixedFields(line, widths);
   for (std::size_t n = fields.size(); n > 0; --n) {
@@ -226,6 +225,7 @@ std::size_t FieldsFilled(std::string_view line, std::span<const std::size_t> wid
   return 0;
 }
 
+std::optional<float> AsFloat(double value) {
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
     return std::nullopt;
   }
@@ -342,7 +342,6 @@ bool ScanInput::readLineOrEnd(std::string_view& line) {
   return outcome != IoOutcome::endOfFile && failOn(outcome);
 }
 
-bool ScanInput::skipLine() {
 bool ScanInput::readNumbers(std::int64_t count,
                             const std::function<bool(std::int64_t, double)>& take) {
   std::int64_t read = 0;
@@ -364,6 +363,7 @@ bool ScanInput::readNumbers(std::int64_t count,
   return true;
 }
 
+bool ScanInput::skipLine() {
   std::string_view ignored;
   return readLine(ignored);
 }
@@ -401,7 +401,6 @@ bool ScanInput::refuse(std::string_view reason) {
 
 void ScanInput::note(std::string_view text) { session_.readingNotes.emplace_back(text); }
 
-std::optional<std::int32_t> ScanInput::chooseScan(std::int32_t scanCount) {
 bool ScanInput::requirePoints(std::int64_t count, CountFrom from) {
   if (count >= 1) return true;
   const std::string held =
@@ -420,6 +419,7 @@ bool ScanInput::failShortLine() {
   return failAt(ConversionStatus::conversionError, recordsBefore());
 }
 
+std::optional<std::int32_t> ScanInput::chooseScan(std::int32_t scanCount) {
   // With a single scan there is nothing to ask; a scan number beyond it is still refused.
   const std::int32_t chosen = scanCount > 1
                                   ? session_.questions.askScan(scanCount, session_.scanNumber)

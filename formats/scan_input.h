@@ -71,6 +71,9 @@ class ScanInput final : public RecordSource {
   // Ends the reading of a file that its signature or header shows to be of another format, or
   // of a layout of this format that is not read; the reason is said in the message.
   bool refuse(std::string_view reason);
+  // Ends the reading of a file that would need more than any scan does (an archive member, a
+  // markup or a list past its bound): "INPUT FILE TOO LARGE TO BE A SCAN".
+  bool tooLarge() { return fail(ConversionStatus::inputTooLarge); }
   // Says what the reading had to assume (the first of several ranges taken, say).
   void note(std::string_view text);
 
@@ -198,16 +201,16 @@ bool FieldsCutThroughNumbers(std::span<const std::string_view> fields);
 // writes them. Numbers of one digit shifted by a column are caught here, not by the test above.
 bool WordsEndWithFields(std::string_view line, std::span<const std::size_t> widths);
 
-// A double that a pattern's single-precision field can hold (finite, within float's range).
-std::optional<float> AsFloat(double value);
-
-// ---- words of keyword files, and values that stand in a layout's columns ----------------------
 // How many of the fixed fields of the given widths, laid from the start of a line as FixedFields
 // lays them, the line fills: the fields up to the last one holding a character. A blank field
 // before that holds a value as fixed columns read it (0); the empty fields after it, where a
 // line ends early, hold none.
 std::size_t FieldsFilled(std::string_view line, std::span<const std::size_t> widths);
 
+// A double that a pattern's single-precision field can hold (finite, within float's range).
+std::optional<float> AsFloat(double value);
+
+// ---- words of keyword files, and values that stand in a layout's columns ----------------------
 
 // The words of a line, separated by blanks or tabs. A word that opens with a quote (' or ") runs
 // to the same quote followed by a blank or the end of the line, quotes included, so that a

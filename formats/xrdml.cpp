@@ -158,7 +158,7 @@ class XrdmlReader {
     const std::size_t first = text.find_first_not_of(kWhiteSpace);
     if (first == std::string_view::npos) return input_.fail(ConversionStatus::unexpectedEnd);
     if (text[first] != '<') return input_.refuse("NOT AN XML FILE");
-    if (!XmlWithinBounds(text)) return input_.refuse(kTooLargeForAScan);
+    if (!XmlWithinBounds(text)) return input_.tooLarge();
     parsed_ = file_;
     const pugi::xml_parse_result result =
         document_.load_buffer_inplace(parsed_.data(), parsed_.size(), kParseOptions);

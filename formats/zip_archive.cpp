@@ -151,7 +151,7 @@ bool ReadScanFile(ScanInput& input, std::string& bytes, std::size_t most) {
     case WholeRead::tooLarge:
       bytes.clear();
       bytes.shrink_to_fit();
-      return input.refuse(kTooLargeForAScan);
+      return input.tooLarge();
     case WholeRead::failed:
       break;
   }
@@ -169,7 +169,7 @@ std::unique_ptr<ZipArchive> OpenZippedScan(ScanInput& input, std::string& bytes)
   // first.
   const std::optional<std::uint64_t> members = StatedMemberCount(bytes);
   if (members && *members > kMostMembers) {
-    input.refuse(kTooLargeForAScan);
+    input.tooLarge();
     return nullptr;
   }
   auto archive = std::make_unique<ZipArchive>(bytes);

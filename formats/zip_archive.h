@@ -31,9 +31,6 @@ inline constexpr std::size_t kMostScanFileBytes = 128u * 1024u * 1024u;
 inline constexpr std::size_t kMostMemberBytes = 64u * 1024u * 1024u;
 inline constexpr std::uint64_t kMostMembers = 65535;
 
-// Why a file beyond those bounds is not read.
-inline constexpr std::string_view kTooLargeForAScan = "THE FILE IS TOO LARGE TO BE A SCAN";
-
 // A zip archive held in memory: the containers of Bruker BRML and Rigaku RASX files, which hold
 // XML and text members.
 class ZipArchive final {

@@ -119,9 +119,8 @@ bool IsReadStatus(ConversionStatus status) {
     case ConversionStatus::unexpectedEnd:
     case ConversionStatus::notAvailable:
     case ConversionStatus::notThisFormat:
+    case ConversionStatus::inputTooLarge:
       return true;
-    case ConversionStatus::inputTooLarge:  // the driver's, for an input past the size limit
-      return false;
   }
   return false;
 }

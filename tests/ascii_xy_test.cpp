@@ -223,7 +223,8 @@ TEST_F(XyFixture, TheStepIsTheMeanSpacingRoundedToFourDecimalsWhenTheEndStaysPut
 
 // A file whose steps change (by turns, or where two ranges were merged) is refused, not spread
 // evenly between its ends; positions printed to fewer decimals than the step needs are kept
-// within half a unit of their last decimal, and the largest deviation is noted.
+// within a unit of their last decimal (their own printing and that of the ends), and the largest
+// deviation is noted.
 TEST_F(XyFixture, PositionsOffAConstantStepAreRefusedBeyondTheTolerance) {
   const auto lines = [](double first, const std::vector<double>& steps, int decimals) {
     std::vector<std::string> text{"Title"};

@@ -74,6 +74,21 @@ TEST(BatchInfo, SaysWhatAReadingGivesAndWritesNothing) {
   EXPECT_EQ(FilesIn(dir.path()).size(), 1U);  // only the input
 }
 
+// With --from the reader is the one named, and the content line still says what the file looks
+// like: the same file, and one whose content is another format's.
+TEST(BatchInfo, WithFromTheContentIsStillLookedAt) {
+  TempDir dir;
+  WriteFile(dir.file("scan.uxd"), kScan);
+  const Outcome uxd = Kavit({"--info", "--from", "uxd", dir.file("scan.uxd")});
+  ASSERT_GE(uxd.out.size(), 3U);
+  EXPECT_EQ(uxd.out[1], "  format          uxd (Siemens uxd), named by --from");
+  EXPECT_EQ(uxd.out[2], "  content         uxd, certain");
+  const Outcome dbw = Kavit({"--info", "--from", "dbw", dir.file("scan.uxd")});
+  ASSERT_GE(dbw.out.size(), 3U);
+  EXPECT_EQ(dbw.out[2], "  content         uxd, certain");
+  EXPECT_EQ(dbw.status, kExitFailed);
+}
+
 TEST(BatchInfo, JsonHoldsOneObjectPerFileAndLine) {
   TempDir dir;
   const std::string scan = dir.file("scan.uxd");

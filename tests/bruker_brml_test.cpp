@@ -383,7 +383,7 @@ TEST_F(BrmlFixture, RefusesWhatIsNoTwoThetaScanOrNamesNoColumns) {
   route(
       "2-theta unevenly stepped",
       [](Route& r) {
-        r.data = {"1,1,10.00,5,1", "1,1,10.02,5,2", "1,1,10.05,5,3", "1,1,10.06,5,4"};
+        r.data = {"1,1,10.00,5,1", "1,1,10.02,5,2", "1,1,10.07,5,3", "1,1,10.06,5,4"};
       },
       "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED");
   route(
@@ -526,14 +526,14 @@ TEST_F(BrmlFixture, RefusesAnArchiveThatWouldHoldMoreThanAScanNeeds) {
        ConversionStatus::success},
       {"raw data stating one byte more than a member may unpack to",
        test::WithStatedSize(whole, "Experiment0/RawData0.xml", stated + 1),
-       ConversionStatus::notThisFormat},
+       ConversionStatus::inputTooLarge},
       {"a data container stating as much",
        test::WithStatedSize(whole, "Experiment0/DataContainer.xml", stated + 1),
-       ConversionStatus::notThisFormat},
+       ConversionStatus::inputTooLarge},
       {"raw data of more markup than a scan needs", archive(container, tooMuchMarkup),
-       ConversionStatus::notThisFormat},
+       ConversionStatus::inputTooLarge},
       {"a directory stating more members than an archive may hold",
-       test::With64BitEnd(whole, kMostMembers + 1), ConversionStatus::notThisFormat},
+       test::With64BitEnd(whole, kMostMembers + 1), ConversionStatus::inputTooLarge},
       // A member that unpacks to more than it states is damaged: no more than it states is
       // unpacked.
       {"raw data stating less than they unpack to",
@@ -545,9 +545,7 @@ TEST_F(BrmlFixture, RefusesAnArchiveThatWouldHoldMoreThanAScanNeeds) {
     ASSERT_FALSE(c.bytes.empty());
     p.errorLine = -1;
     EXPECT_EQ(read(c.bytes), c.status);
-    EXPECT_EQ(t.session->refusal, c.status == ConversionStatus::notThisFormat
-                                      ? "THE FILE IS TOO LARGE TO BE A SCAN"
-                                      : "");
+    EXPECT_EQ(t.session->refusal, "");  // the file is what it says it is, only too large
     if (c.status == ConversionStatus::conversionError) {
       EXPECT_EQ(p.errorLine, 0);
     }

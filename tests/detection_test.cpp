@@ -207,6 +207,10 @@ std::vector<FormatCase> FormatCases() {
        true, "fxye", Likeness::certain},
       {"GSAS FXY, no esds", Lines({"t", "bank1 2 2 const 4990 10 0 0 fxy", "4990 36", "5000 27"}),
        true, "fxye", Likeness::certain},
+      {"GSAS cw data whose title holds stray bytes",
+       Lines({std::string("Quartz \x01\x1b[0m \xff run 7"), "BANK 1 3 1 CONST 1000.00 2.00 0 0 ESD",
+              "    100.   10.00    200.   14.14    300.   17.32"}),
+       true, "gsas", Likeness::certain},
   };
 }
 
@@ -250,6 +254,8 @@ std::vector<LookAlikeCase> LookAlikeCases() {
        "GSAS RALF"},
       {Lines({"POLARIS", "BANK 1 4000 800 TIME_MAP 1", "  1 2 3 4 5"}), true,
        "GSAS TIME-OF-FLIGHT"},
+      {Lines({"GEM", "BANK 1 4000 4000 SLOG 1000.0 20000.0 0.0006 0 FXYE", "  1000.0  12.0  3.5"}),
+       true, "GSAS TIME-OF-FLIGHT"},
       {Lines({"data_NISI_p_01", "_pd_meas_2theta_fixed 148.29", "loop_ _pd_meas_time_of_flight",
               "      _pd_meas_intensity_total", "  1000.0  12(3)"}),
        true, "TIME-OF-FLIGHT CIF"},

@@ -274,14 +274,14 @@ TEST_F(FxyeFixture, BanksOfOtherLayoutsAreRefused) {
        "IT LOOKS LIKE A GSAS TIME-OF-FLIGHT FILE"},
       {"another binning",
        {"t", "BANK 1 2 2 SLOG 1000 2 0 0 FXYE", "1000 1 1", "1002 2 1"},
-       "THE BANK IS NOT OF CONSTANT STEPS (CONS)"},
+       "IT LOOKS LIKE A GSAS TIME-OF-FLIGHT FILE"},
       {"no record type",
        {"t", "BANK 1 2 2 CONS 1000 2 0 0", "1000 1 1", "1002 2 1"},
        "THE BANK LINE NAMES NO FXYE RECORDS"},
       {"no BANK line", {"title", "# a comment", "49.9 1 2"}, "NO BANK LINE AFTER THE TITLE"},
       {"a title alone", {"title"}, "NO BANK LINE AFTER THE TITLE"},
       {"uneven positions",
-       {"t", "BANK 1 3 3 CONS FXYE", "1000 1 1", "1002 2 1", "1005 3 1"},
+       {"t", "BANK 1 3 3 CONS FXYE", "1000 1 1", "1001 2 1", "1005 3 1"},
        "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED"},
   };
   for (const Case& c : cases) {
@@ -420,7 +420,7 @@ TEST(FxyeDetection, TheBankLineNamesTheRecords) {
   const std::vector<Case> cases{
       {"BANK 1 23699 23699 CONS 49.900 0.100 0 0 FXYE", Likeness::certain},
       {"bank1 2 2 const 1000 2 0 0 fxy", Likeness::certain},
-      {"BANK 1 2 2 SLOG 1000 2 0 0 FXYE", Likeness::possible},
+      {"BANK 1 2 2 SLOG 1000 2 0 0 FXYE", Likeness::none},  // a logarithmic time-of-flight bank
       {"BANK 1 2 2 TIME_MAP 1 0 0 0 FXYE", Likeness::none},
       {"BANK 1 2 2 RALF 1000 32 1000 0.0005 FXYE", Likeness::none},
       {"BANK 1 3 1 CONST 1000 2 0 0 STD", Likeness::none},

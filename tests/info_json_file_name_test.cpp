@@ -22,8 +22,8 @@ TEST(InfoJson, AFileNameThatIsNoUtf8RoundTrips) {
   TempDir dir;
   const std::string scan = CrLf({"_WL1=1.54056", "_START=10.000", "_STEPSIZE=0.02", "_STEPCOUNT=2",
                                  "_COUNTS", "    100.    200."});
-  for (const std::string name : {std::string("Quarz-\xe9\xe0.uxd"), std::string("caf\xc3\xa9.uxd"),
-                                 std::string("odd\x80\xff.uxd")}) {
+  for (const std::string& name : {std::string("Quarz-\xe9\xe0.uxd"), std::string("caf\xc3\xa9.uxd"),
+                                  std::string("odd\x80\xff.uxd")}) {
     SCOPED_TRACE(name);
     WriteFile(dir.file(name), scan);
     // Python reads the JSON line and opens the file by the name it gives, as a script would.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ TEST(ListedPositions, DecimalsPrintedByATextAndShownByValues) {
 }
 
 // Positions as an instrument lists them; `decimals` as the file prints them.
-TEST(ListedPositions, KeptWithinAHundredthOfAStepOrHalfTheLastDecimal) {
+TEST(ListedPositions, KeptWithinAHundredthOfAStepOrHalfTheLastDecimalShown) {
   std::vector<double> byTurns{10.0};
   for (int i = 0; i < 40; ++i) byTurns.push_back(byTurns.back() + (i % 2 == 0 ? 0.075 : 0.1));
   std::vector<double> merged{10.0};
@@ -98,6 +99,32 @@ TEST(ListedPositions, KeptWithinAHundredthOfAStepOrHalfTheLastDecimal) {
       EXPECT_EQ(p.twoThetaStart, -7.0F);
     }
   }
+}
+
+// An even scan printed to fewer decimals than its step needs: each position is up to half a unit
+// off by its own printing and the ends the line is drawn through are off as much again, so
+// positions stray a whole unit from that line. Where the decimals printed are known, the scan is
+// still even; a scan half a step off its line in one place is not.
+TEST(ListedPositions, AnEvenScanPrintedCoarselyIsEvenAtAWholeUnitOffItsPrintedEnds) {
+  const auto printed = [](double first, double step, int points, int decimals) {
+    std::vector<double> positions;
+    const double unit = std::pow(10.0, -decimals);
+    for (int i = 0; i < points; ++i) {
+      positions.push_back(std::nearbyint((first + static_cast<double>(i) * step) / unit) * unit);
+    }
+    return positions;
+  };
+  // A step such as diffractometers with a fine encoder use, printed to three decimals.
+  const std::vector<double> fine = printed(10.0006, 0.0131303, 3000, 3);
+  const PositionsEvenness evenness = EvennessOfPositions(fine, 3, PrintedDecimals::asPrinted);
+  EXPECT_TRUE(evenness.even);
+  EXPECT_GT(evenness.largestDeviation, 0.0005);  // more than half a unit: the ends count too
+  // Ties rounded to even, as the x-y writer rounds them: 0.0125 steps at three decimals.
+  EXPECT_TRUE(
+      EvennessOfPositions(printed(10.0125, 0.025, 400, 3), 3, PrintedDecimals::asPrinted).even);
+  std::vector<double> halfAStepOff = printed(10.0, 0.02, 100, 3);
+  halfAStepOff[40] += 0.01;
+  EXPECT_FALSE(EvennessOfPositions(halfAStepOff, 3, PrintedDecimals::asPrinted).even);
 }
 
 }  // namespace

@@ -171,12 +171,10 @@ TEST_F(AscFixture, DataLines) {
     std::vector<float> counts;  // the first intensities afterwards
   };
   const std::vector<Case> cases{
-      {"a blank count field stores 0", "NPTS 3", {Count("5"), "", Count("6")}, {5.0F, 0.0F, 6.0F}},
       {"only columns 8-15 count",
        "NPTS 2",
        {"1234567      12345", "       12345678999"},
        {12.0F, 12345678.0F}},
-      {"a count below 1 still reads one line", "NPTS 0", {Count("42"), "END"}, {42.0F, -1.0F}},
       {"lines after the last point are not read",
        "NPTS 1",
        {Count("42"), "END", "junk"},
@@ -190,6 +188,27 @@ TEST_F(AscFixture, DataLines) {
         (std::vector<float>(p.intensities.begin(),
                             p.intensities.begin() + static_cast<std::ptrdiff_t>(c.counts.size()))),
         c.counts);
+  }
+}
+
+// A count the file does not hold is never stored as 0, and a file of no points is no scan.
+TEST_F(AscFixture, ABlankCountLineOrACountBelowOneIsNoScan) {
+  struct Case {
+    const char* name;
+    std::string npts;
+    std::vector<std::string> data;
+    ConversionStatus status;
+  };
+  const std::vector<Case> cases{
+      {"a blank count line",
+       "NPTS 3",
+       {Count("5"), "", Count("6")},
+       ConversionStatus::conversionError},
+      {"a count of 0", "NPTS 0", {Count("42"), "END"}, ConversionStatus::notThisFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(CrLf(Scan({c.npts, "DATA"}, c.data))), c.status);
   }
 }
 

@@ -234,7 +234,7 @@ TEST(StagedOutput, AWriteThatFailsHalfWayLeavesTheOlderOutputAsItWas) {
 TEST(StagedOutput, AConversionKilledWhileWritingNeverLeavesAPartOfAFile) {
   TempDir dir;
   WriteFile(dir.file("long.uxd"), UxdScan(99999));
-  for (const std::string& extension : {".gsa", ".dat", ".dbw"}) {
+  for (const std::string extension : {".gsa", ".dat", ".dbw"}) {
     SCOPED_TRACE(extension);
     const std::string output = dir.file("out" + extension);
     std::filesystem::remove(output);
@@ -357,7 +357,7 @@ TEST(StreamedFiles, AnEndlessInputIsTooLargeToBeAScan) {
   WriteFile(dir.file("huge.uxd"), "");
   std::filesystem::resize_file(dir.file("huge.uxd"), (kMaxInputBytes * 5) / 4);
   for (const std::string format : {"uxd", "ras", "xye", "fxye"}) {
-    for (const std::string input : {std::string("/dev/zero"), dir.file("huge.uxd")}) {
+    for (const std::string& input : {std::string("/dev/zero"), dir.file("huge.uxd")}) {
       SCOPED_TRACE(format + " " + input);
       const ProgramRun run = RunProgram(dir, {"--from", format, input, dir.file("out.gsa")});
       EXPECT_EQ(run.exitStatus, 1);

@@ -364,14 +364,14 @@ TEST_F(RasxFixture, RefusesAnArchiveThatWouldHoldMoreThanAScanNeeds) {
   const std::vector<Case> cases{
       {"the bounds kept", whole, ConversionStatus::success},
       {"a profile stating more than a member may unpack to",
-       test::WithStatedSize(whole, "Data0/Profile0.txt", stated), ConversionStatus::notThisFormat},
+       test::WithStatedSize(whole, "Data0/Profile0.txt", stated), ConversionStatus::inputTooLarge},
       {"conditions stating as much",
        test::WithStatedSize(whole, "Data0/MesurementConditions0.xml", stated),
-       ConversionStatus::notThisFormat},
+       ConversionStatus::inputTooLarge},
       {"conditions of more markup than a scan needs", ZipOf(tooMuchMarkup),
-       ConversionStatus::notThisFormat},
+       ConversionStatus::inputTooLarge},
       {"a directory stating more members than an archive may hold",
-       test::With64BitEnd(whole, kMostMembers + 1), ConversionStatus::notThisFormat},
+       test::With64BitEnd(whole, kMostMembers + 1), ConversionStatus::inputTooLarge},
       {"a profile stating less than it unpacks to",
        test::WithStatedSize(whole, "Data0/Profile0.txt", 10), ConversionStatus::conversionError},
   };
@@ -380,9 +380,7 @@ TEST_F(RasxFixture, RefusesAnArchiveThatWouldHoldMoreThanAScanNeeds) {
     ASSERT_FALSE(c.bytes.empty());
     p.errorLine = -1;
     EXPECT_EQ(read(c.bytes), c.status);
-    EXPECT_EQ(refusal(), c.status == ConversionStatus::notThisFormat
-                             ? "THE FILE IS TOO LARGE TO BE A SCAN"
-                             : "");
+    EXPECT_EQ(refusal(), "");  // the file is what it says it is, only too large
     if (c.status == ConversionStatus::conversionError) {
       EXPECT_EQ(p.errorLine, 0);
     }

@@ -224,7 +224,7 @@ TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
       {"falling", {20.0, 19.9, 19.8}, true, 20.0F, -0.1F, 19.8F, kNote + "-0.1"},
       {"within a thousandth of a step", justWithin, true, 10.0F, 0.02F, 12.0F, kNote + "0.02"},
       {"one point", {12.5}, true, 12.5F, 0.0F, 12.5F, ""},
-      {"a step that changes", {10.0, 10.02, 10.05}, false, 0, 0, 0, kUneven},
+      {"a step that changes", {10.0, 10.02, 10.06}, false, 0, 0, 0, kUneven},
       {"one point off the line", nudged, false, 0, 0, 0, kUneven},
       {"beyond single precision", {10.0, 1e39}, false, 0, 0, 0, kOutOfRange},
       {"a step that four decimals would move",

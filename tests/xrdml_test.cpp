@@ -824,7 +824,7 @@ TEST_F(XrdmlFixture, RefusesADocumentOfMoreMarkupThanAScanNeeds) {
                                                std::count(plain.begin(), plain.end(), '='));
   const std::vector<Case> cases{
       {"up to the bound", kMostXmlMarkup - markup, ConversionStatus::success},
-      {"one element past it", kMostXmlMarkup - markup + 1, ConversionStatus::notThisFormat},
+      {"one element past it", kMostXmlMarkup - markup + 1, ConversionStatus::inputTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -833,8 +833,7 @@ TEST_F(XrdmlFixture, RefusesADocumentOfMoreMarkupThanAScanNeeds) {
     for (std::size_t i = 0; i < c.emptyElements; ++i) empty += "<a/>";
     f.sample.insert(f.sample.find("</sample>"), empty);
     EXPECT_EQ(read(Text(f)), c.status);
-    EXPECT_EQ(t.session->refusal,
-              c.status == ConversionStatus::success ? "" : "THE FILE IS TOO LARGE TO BE A SCAN");
+    EXPECT_EQ(t.session->refusal, "");
   }
 }
 
