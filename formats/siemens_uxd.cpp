@@ -199,7 +199,8 @@ class UxdReader {
 
   ConversionStatus read() {
     if (!readHeader()) return input_.status();
-    if (sawStepCount_ &&
+    // A stated count of 0 or 1 asks for the counts to be counted; one below that is no scan.
+    if (sawStepCount_ && pattern_.pointCount < 0 &&
         !input_.requirePoints(pattern_.pointCount, ScanInput::CountFrom::statement)) {
       return input_.status();
     }
@@ -225,7 +226,7 @@ class UxdReader {
   }
 
  private:
-  bool counted() const { return sawStepCount_ && pattern_.pointCount >= 1; }
+  bool counted() const { return sawStepCount_ && pattern_.pointCount > 1; }
 
   bool readHeader() {
     while (true) {
