@@ -494,11 +494,13 @@ class CifReader {
     return first != std::string_view::npos && record_[first] == '_';
   }
 
-  // One intensity per row. One row is read for each point of the range.
+  // One intensity per row. One row is read for each point of the range; a blank line between
+  // rows holds no value (a row cut down to its leading blanks is no count of 0).
   bool readRows() {
     std::int32_t row = 0;
     do {
       if (!nextLine()) return false;
+      if (TrimmedText(record_).empty()) continue;
       float intensity = 0.0F;
       if (!rowIntensity(intensity)) return fail();
       input_.storeIntensity(row, intensity);
@@ -509,7 +511,7 @@ class CifReader {
 
   // In the first column: the text before the row's first "(" (the start of its standard
   // uncertainty), at most ten characters of it; a row without "(" has its first word as the
-  // intensity, and a blank row 0. In a later column, the word there without its uncertainty.
+  // intensity. In a later column, the word there without its uncertainty.
   bool rowIntensity(float& intensity) const {
     if (intensityColumn_ > 0) {
       const std::vector<std::string_view> words = WordsInLine(record_);

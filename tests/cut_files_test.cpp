@@ -124,8 +124,7 @@ std::vector<CutCase> Cases() {
       {"Stoe ascii, 17 points", 11, CrLf(StoeAsciiLines(seventeen))},
       {"Philips UDF", 12, CrLf(UdfLines(ten))},
       {"Philips UDF, 16 points", 12, CrLf(UdfLines(Scan{16}))},
-      // The last loop row cut down to its leading blanks reads as a count of 0.
-      {"GSAS CIF", 10, CrLf(CifLines(ten)), true, "a row of blanks reads as a count of 0"},
+      {"GSAS CIF", 10, CrLf(CifLines(ten))},
       {"PANalytical XRDML", FormatOf("xrdml"), CrLf(XrdmlLines(ten))},
       {"Bruker raw", FormatOf("bruker-raw"), BrukerRaw(ten), false},
       {"Bruker BRML", FormatOf("brml"), Brml(ten), false},

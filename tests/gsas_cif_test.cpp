@@ -389,7 +389,6 @@ TEST_F(CifFixture, TakesEachIntensityFromTheTextBeforeItsUncertainty) {
       {"12345678901(5)", 1234567890.0F},       // only ten characters are read
       {"  12 34(5)", 1234.0F},                 // blanks inside a number are ignored
       {std::string(60, ' ') + "77(1)", 0.0F},  // a "(" past column 60 is not seen: blank
-      {"", 0.0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -399,6 +398,13 @@ TEST_F(CifFixture, TakesEachIntensityFromTheTextBeforeItsUncertainty) {
     EXPECT_EQ(p.pointCount, 1);
     EXPECT_EQ(p.intensities[0], c.intensity);
   }
+  // A blank line holds no intensity: the row is the next line that holds one, and a file that
+  // ends on blank lines ends too soon.
+  previous();
+  ASSERT_EQ(read(Joined(kLoopNames, {"", "  ", "  42(3)"})), ConversionStatus::success);
+  EXPECT_EQ(p.intensities[0], 42.0F);
+  previous();
+  EXPECT_EQ(read(Joined(kLoopNames, {"", "   "})), ConversionStatus::unexpectedEnd);
 }
 
 TEST_F(CifFixture, ARangeOfNoPointFailsBeforeAnyRow) {
