@@ -391,12 +391,7 @@ bool Channel::close() {
     bool ok = !failed_;
     if (ok && file_ == nullptr && stagedPending_ && replaceEvenIfEmpty_) ok = startStaged();
     if (file_ != nullptr) ok = commitStaged() && ok;
-    staged_ = false;
-    stagedPending_ = false;
-    replaceEvenIfEmpty_ = false;
-    writing_ = false;
-    failed_ = false;
-    outputUsed_ = 0;
+    endStaged();
     return ok;
   }
   if (file_ == nullptr) return true;
@@ -421,6 +416,10 @@ void Channel::discard() {
   file_ = nullptr;
   if (!stagedName_.empty()) std::remove(stagedName_.c_str());
   stagedName_.clear();
+  endStaged();
+}
+
+void Channel::endStaged() {
   staged_ = false;
   stagedPending_ = false;
   replaceEvenIfEmpty_ = false;

@@ -89,6 +89,7 @@ class Channel final : public RecordSource, public RecordSink {
   bool startWriting();
   bool startStaged();
   bool commitStaged();
+  void endStaged();
   std::size_t fill();
   void forgetInput();
   IoOutcome flushOutput();
