@@ -30,10 +30,14 @@ bool IsRegularOrMissing(const std::string& path, bool& exists) {
   return !S_ISDIR(info.st_mode);
 }
 
-// Devices, pipes and the system's own files are written as they stand: they have no folder to
-// hold a second file, and their name is not theirs to give away.
+// Devices, pipes and the process's own streams are written as they stand: they have no folder
+// to hold a second file, and their name is not theirs to give away. Standard output stays so
+// when it is redirected to a file: the name is the stream's, not the file's.
 bool WrittenAsItStands(const std::string& path) {
-  if (path.starts_with("/dev/") || path.starts_with("/proc/")) return true;
+  for (const std::string_view stream : {"/dev/stdout", "/dev/stderr", "/dev/stdin"}) {
+    if (path == stream) return true;
+  }
+  if (path.starts_with("/proc/") || path.starts_with("/dev/fd/")) return true;
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }

@@ -38,10 +38,10 @@ class Channel final : public RecordSource, public RecordSink {
   // not exist yet) is written whole or not at all: it goes to a new file of its own in the same
   // folder, and only close() puts it in the file's place, in one step, so that a write that fails
   // or is stopped half-way leaves an older file byte for byte as it was and creates no new one.
-  // Nothing is created until the first record or byte is written. A device, a pipe or a path
-  // under /dev or /proc (/dev/null, /dev/stdout) is written as it stands. False when the file
-  // could not be written: a folder, a folder that does not exist or cannot be written in, a
-  // file that cannot be written.
+  // Nothing is created until the first record or byte is written. A device, a pipe or a stream
+  // of the process (/dev/null, /dev/stdout, /proc/self/fd/N) is written as it stands. False when
+  // the file could not be written: a folder, a folder that does not exist or cannot be written in,
+  // a file that cannot be written.
   bool openForWriting(std::string_view path);
   // The same, for a new, empty file: when it is closed, the file holds what was written since,
   // even nothing, replacing any file of that name.
