@@ -57,7 +57,10 @@ ZipArchive::Taken ZipArchive::take(std::string_view name, std::string& content,
   // The size the directory states bounds the unpacking too: a damaged or hostile archive may
   // state less than its compressed data hold, and nothing past that size is kept.
   const auto stated = static_cast<std::size_t>(stat.size);
-  content.reserve(stated);
+  // Room for what the member states only up to a little: a stated size costs nothing to write,
+  // and the content grows as its bytes actually come.
+  constexpr std::size_t kRoomTrusted = std::size_t{1} << 20;
+  content.reserve(std::min(stated, kRoomTrusted));
   std::array<char, 64 * 1024> chunk{};
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), chunk.data(), chunk.size());
