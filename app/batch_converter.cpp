@@ -17,17 +17,12 @@
 #include "app/input_spool.h"
 #include "app/parallel_jobs.h"
 #include "app/scan_info.h"
-#include "core/clock.h"
-#include "core/session.h"
+#include "core/conversion_driver.h"
+#include "core/parameter_texts.h"
+#include "core/text.h"
 #include "formats/detection.h"
 #include "formats/format_registry.h"
-#include "ui/control_ids.h"
-#include "ui/conversion_notes.h"
-#include "ui/dialog_template.h"
-#include "ui/main_dialog.h"
-#include "ui/memory_toolkit.h"
-#include "ui/option_dialogs.h"
-#include "ui/result_dialogs.h"
+#include "kavit/kavit.h"
 
 namespace kavit {
 
@@ -75,18 +70,7 @@ Options:
 
 Answers to the questions a conversion asks, each the text a user would type into that box
 (left out: the box is accepted as it opens):
-  --alpha1 TEXT         wavelength alpha1 (read as F8.5: "1.5406"; without a point, five
-                        implied decimals)
-  --alpha2 TEXT         wavelength alpha2 (F8.5); shorter than alpha1 means none
-  --ratio TEXT          intensity ratio alpha2/alpha1 (F8.5); 0 if no alpha2
-  --title TEXT          title of an x-y input file (A60)
-  --count-time TEXT     count time per step in seconds of an x-y input file (F10.0)
-  --header-lines TEXT   header lines to skip in an x-y input file (I5)
-  --read-sigma          read a sigma(I) column from an x-y input file
-  --no-title-line       write no title line into an x-y output file
-  --output-title TEXT   title line of an x-y output file (A60)
-  --write-sigma         write a sigma(I) column into an x-y output file
-  --renormalise         convert variable-slit intensities to fixed-slit ones for GSAS output
+@ANSWERS@
 
 For each file the dataset parameters are printed, then the outcome, then a "note:" line for
 whatever the reading had to assume and whatever the output format cannot hold.
@@ -119,7 +103,20 @@ void PrintHelp(const Console& console) {
   for (FormatIndex row = kFirstRealFormat; row <= InputFormatCount(); ++row) {
     console.out(FormatLine(FormatAt(row)));
   }
-  printLines(kHelp.substr(formats + std::string_view("@FORMATS@\n").size()));
+  const std::string_view rest = kHelp.substr(formats + std::string_view("@FORMATS@\n").size());
+  const std::size_t answers = rest.find("@ANSWERS@");
+  printLines(rest.substr(0, answers - 1));
+  for (const AnswerOption& option : AnswerOptions()) {
+    std::string line = "  --" + std::string(option.name);
+    if (!option.value.empty()) line += " " + std::string(option.value);
+    line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+    const std::string_view help = option.help;
+    const std::size_t wrap = help.find('\n');
+    console.out(line + std::string(help.substr(0, wrap)));
+    if (wrap != std::string_view::npos)
+      console.out(std::string(24, ' ') + std::string(help.substr(wrap + 1)));
+  }
+  printLines(rest.substr(answers + std::string_view("@ANSWERS@\n").size()));
 }
 
 struct Options {
@@ -128,6 +125,8 @@ struct Options {
   std::optional<std::string> outputDir;
   std::map<std::string, std::string> texts;  // option name -> typed text
   std::set<std::string> flags;
+  ReadAnswers read;  // the answers the texts and flags give (PlanJobs)
+  WriteAnswers write;
   bool quiet = false;
   std::vector<std::string> operands;
   bool info = false;  // --info: read and report, write nothing
@@ -177,16 +176,22 @@ std::string FormatIds(FormatList list) {
   return ids;
 }
 
-const std::set<std::string_view>& TextOptions() {
-  static const std::set<std::string_view> names{"--alpha1",      "--alpha2",     "--ratio",
-                                                "--title",       "--count-time", "--header-lines",
-                                                "--output-title"};
+// The answers' options: "--" and the name of each, those that take a text and the switches.
+std::set<std::string> AnswerOptionNames(bool takingText) {
+  std::set<std::string> names;
+  for (const AnswerOption& option : AnswerOptions()) {
+    if (option.value.empty() != takingText) names.insert("--" + std::string(option.name));
+  }
   return names;
 }
 
-const std::set<std::string_view>& FlagOptions() {
-  static const std::set<std::string_view> names{"--read-sigma", "--no-title-line", "--write-sigma",
-                                                "--renormalise"};
+const std::set<std::string>& TextOptions() {
+  static const std::set<std::string> names = AnswerOptionNames(true);
+  return names;
+}
+
+const std::set<std::string>& FlagOptions() {
+  static const std::set<std::string> names = AnswerOptionNames(false);
   return names;
 }
 
@@ -319,26 +324,29 @@ std::string OutputPathFor(const std::string& input, const std::string& dir, Form
 }
 
 // A typed answer that its box would refuse is a usage error: in the dialog the user would be
-// asked again, and here there is nobody to ask.
-std::optional<UsageError> CheckTypedNumbers(const Options& options) {
-  const std::array<std::pair<std::string_view, std::string_view>, 5> numbers{{
-      {"--alpha1", kWavelengthLayout},
-      {"--alpha2", kWavelengthLayout},
-      {"--ratio", kWavelengthLayout},
-      {"--count-time", kCountTimeLayout},
-      {"--header-lines", kHeaderLinesLayout},
-  }};
-  for (const auto& [name, layout] : numbers) {
-    const auto typed = options.texts.find(std::string(name));
+// asked again, and here there is nobody to ask. The numbers are looked at first, in the order of
+// the boxes.
+std::optional<UsageError> SetAnswers(Options& options) {
+  for (const std::string_view number :
+       {"--alpha1", "--alpha2", "--ratio", "--count-time", "--header-lines"}) {
+    const auto typed = options.texts.find(std::string(number));
     if (typed == options.texts.end()) continue;
-    const bool converts = layout == kHeaderLinesLayout
-                              ? ReadTypedInteger(typed->second, layout).has_value()
-                              : ReadTypedReal(typed->second, layout).has_value();
-    if (!converts) {
-      return UsageError("option '" + std::string(name) + "': '" + typed->second +
-                        "' is not a number as the box reads it " + std::string(layout));
+    if (const auto refused =
+            SetAnswer(options.read, options.write, number.substr(2), typed->second)) {
+      return UsageError("option '" + std::string(number) + "': " + *refused);
     }
   }
+  for (const auto& [name, text] : options.texts) {
+    if (const auto refused = SetAnswer(options.read, options.write, name.substr(2), text)) {
+      return UsageError("option '" + name + "': " + *refused);
+    }
+  }
+  for (const std::string& flag : options.flags) {
+    if (const auto refused = SetAnswer(options.read, options.write, flag.substr(2), "")) {
+      return UsageError("option '" + flag + "': " + *refused);
+    }
+  }
+  options.read.scan = options.scan;
   return std::nullopt;
 }
 
@@ -379,8 +387,8 @@ std::string NoFormatReason(const Job& job) {
   return "use --from with one of " + FormatIds(FormatList::input);
 }
 
-std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options, InputSpool& spool) {
-  if (auto error = CheckTypedNumbers(options)) return *error;
+std::variant<std::vector<Job>, UsageError> PlanJobs(Options& options, InputSpool& spool) {
+  if (auto error = SetAnswers(options)) return *error;
   std::vector<Job> jobs;
   if (options.info) {
     if (options.to || options.outputDir) return UsageError("--info writes nothing: no --to or -o");
@@ -438,70 +446,37 @@ std::variant<std::vector<Job>, UsageError> PlanJobs(const Options& options, Inpu
   return jobs;
 }
 
-// The questions a codec asks are answered from the options, each typed into its box as a user
-// would; a box without an option is accepted as the dialog opens it.
-void AnswerQuestions(MemoryToolkit& toolkit, const Options& options) {
-  const auto typed = [&options](const char* name) -> std::optional<std::string> {
-    const auto it = options.texts.find(name);
-    return it == options.texts.end() ? std::nullopt : std::optional(it->second);
-  };
-  const auto flag = [&options](const char* name) { return options.flags.contains(name); };
-  const auto type = [](MemoryUser& user, int id, const std::optional<std::string>& text) {
-    if (text) user.type(id, *text);
-  };
-  toolkit.setPlayer(wavelength_dialog::kTemplate, [=](MemoryUser& user) {
-    type(user, wavelength_dialog::kAlpha1, typed("--alpha1"));
-    type(user, wavelength_dialog::kAlpha2, typed("--alpha2"));
-    type(user, wavelength_dialog::kRatio, typed("--ratio"));
-    user.press(kOkButton);
-  });
-  toolkit.setPlayer(xy_input_dialog::kTemplate, [=](MemoryUser& user) {
-    type(user, xy_input_dialog::kTitle, typed("--title"));
-    type(user, xy_input_dialog::kCountTime, typed("--count-time"));
-    type(user, xy_input_dialog::kHeaderLines, typed("--header-lines"));
-    if (flag("--read-sigma")) user.tick(xy_input_dialog::kReadSigma, true);
-    user.press(kOkButton);
-  });
-  toolkit.setPlayer(slit_dialog::kTemplate, [=](MemoryUser& user) {
-    if (flag("--renormalise")) user.tick(slit_dialog::kRenormalise, true);
-    user.press(kOkButton);
-  });
-  // The scan named by --scan is picked when the file holds it; else the dialog answers with that
-  // number, and the reading refuses it.
-  toolkit.setPlayer(scan_dialog::kTemplate, [scan = options.scan](MemoryUser& user) {
-    if (scan <= static_cast<std::int32_t>(user.entries(scan_dialog::kScanList).size())) {
-      user.pick(scan_dialog::kScanList, scan);
-    }
-    user.press(kOkButton);
-  });
-  toolkit.setPlayer(ascii_output_dialog::kTemplate, [=](MemoryUser& user) {
-    if (flag("--no-title-line")) user.tick(ascii_output_dialog::kWriteTitle, false);
-    type(user, ascii_output_dialog::kTitle, typed("--output-title"));
-    if (flag("--write-sigma")) user.tick(ascii_output_dialog::kWriteSigma, true);
-    user.press(kOkButton);
-  });
-}
-
 std::string Padded(std::string_view text, std::size_t width) {
   std::string padded(text);
   if (padded.size() < width) padded.resize(width, ' ');
   return padded;
 }
 
-// A label of a result dialog, as its template opens it.
-std::string_view Label(int templateId, int controlId) {
-  const DialogTemplate* dialog = FindDialogTemplate(templateId);
-  const ControlTemplate* control =
-      dialog != nullptr ? FindControlTemplate(*dialog, controlId) : nullptr;
-  return control != nullptr ? InitialText(*control) : std::string_view();
-}
+// The labels of the dataset parameters dialog and of the success dialog, as the report prints
+// them before their values.
+constexpr std::string_view kTitleLabel = "Title on File:";
+constexpr std::string_view kStartLabel = "2theta start";
+constexpr std::string_view kEndLabel = "2theta end";
+constexpr std::string_view kStepLabel = "2theta step";
+constexpr std::string_view kPointCountLabel = "No. steps";
+constexpr std::string_view kWavelengthsLabel = "Wavelengths";
+constexpr std::string_view kRatioLabel = "Intensity ratio";
+constexpr std::string_view kFromLabel = "From";
+constexpr std::string_view kToLabel = "To";
 
-// The dataset parameters dialog in lines: each label, then what its boxes show.
-std::vector<std::string> ParametersLines(const PowderPattern& pattern) {
-  using namespace parameters_dialog;
-  const ParametersTexts texts = ParametersTextsOf(pattern);
-  const auto line = [](int labelId, std::string_view shown) {
-    return "  " + Padded(Label(kTemplate, labelId), 16) + std::string(shown);
+// The dataset parameters in lines: each label, then what its boxes show.
+std::vector<std::string> ParametersLines(const Scan& scan) {
+  const ParametersTexts texts =
+      ParametersTextsOf(ScanNumbers{.title = scan.title,
+                                    .twoThetaStart = scan.twoThetaStart,
+                                    .twoThetaEnd = scan.twoThetaEnd,
+                                    .twoThetaStep = scan.twoThetaStep,
+                                    .pointCount = static_cast<std::int32_t>(scan.size()),
+                                    .wavelength1 = scan.alpha1,
+                                    .wavelength2 = scan.alpha2,
+                                    .intensityRatio = scan.ratio});
+  const auto line = [](std::string_view label, std::string_view shown) {
+    return "  " + Padded(label, 16) + std::string(shown);
   };
   return {line(kTitleLabel, texts.title),
           line(kStartLabel, texts.twoThetaStart),
@@ -512,101 +487,62 @@ std::vector<std::string> ParametersLines(const PowderPattern& pattern) {
           line(kRatioLabel, texts.intensityRatio)};
 }
 
-// The success dialog in lines: the count line, then each file name after its label.
-std::vector<std::string> SuccessLines(const PowderPattern& pattern) {
-  using namespace success_dialog;
-  const SuccessTexts texts = SuccessTextsOf(pattern);
-  const auto line = [](int labelId, std::string_view shown) {
-    return "  " + Padded(Label(kTemplate, labelId), 5) + std::string(shown);
+// A conversion that succeeded in lines: the count line, then each file's name after its label.
+std::vector<std::string> SuccessLines(std::int32_t points, std::string_view input,
+                                      std::string_view output) {
+  const auto line = [](std::string_view label, std::string_view path) {
+    return "  " + Padded(label, 5) + std::string(DropTrailingBlanks(FileNamePart(path)));
   };
-  return {"  " + texts.countLine, line(kFromLabel, texts.inputName),
-          line(kToLabel, texts.outputName)};
+  return {"  " + ConvertedCountLine(points), line(kFromLabel, input), line(kToLabel, output)};
 }
 
-// What one conversion showed: the lines of its result dialogs, and whether it succeeded.
-struct Outcome {
-  std::vector<std::string> lines;
-  bool converted = false;
-};
+std::string IdOf(FormatIndex format) { return std::string(FormatAt(format).batchId); }
 
-// The result dialogs are read as the user reads them, each the moment it shows, and closed
-// with OK: the parameters of the scan just read, its failure message (printed at once, with
-// the file that could not be opened) or its success.
-void ReadResults(MemoryToolkit& toolkit, const PowderPattern& pattern, const Job& job,
-                 const Console& console, Outcome& outcome) {
-  toolkit.setPlayer(parameters_dialog::kTemplate, [&pattern, &outcome](MemoryUser& user) {
-    std::ranges::copy(ParametersLines(pattern), std::back_inserter(outcome.lines));
-    user.press(kOkButton);
-  });
-  toolkit.setPlayer(success_dialog::kTemplate, [&pattern, &outcome](MemoryUser& user) {
-    outcome.converted = true;
-    std::ranges::copy(SuccessLines(pattern), std::back_inserter(outcome.lines));
-    user.press(kOkButton);
-  });
-  toolkit.setPlayer(failure_dialog::kTemplate, [&job, &console](MemoryUser& user) {
-    std::string message = user.text(failure_dialog::kMessage);
-    if (message == kInputOpenError) message += ": " + job.input;
-    if (message == kOutputOpenError) message += ": " + job.output;
-    console.err(std::string(kProgram) + ": " + job.input + ": " + message);
-    user.press(kOkButton);
-  });
-}
-
-// One conversion, as if the program had just started: a session of its own, the main dialog
-// played by choosing both files, picking both formats and pressing Convert. True when it
-// succeeded.
+// One conversion, as the program does it for a file chosen with both formats: the parameters of
+// the scan read, then the outcome, the failure printed at once with the file that could not be
+// opened. True when it succeeded.
 bool Convert(const Job& job, const Options& options, const Console& console) {
-  MemoryToolkit toolkit;
-  ToolkitQuestions questions(toolkit);
-  const SystemClock clock;
-  auto session = std::make_unique<Session>(questions, clock);
-  session->scanNumber = options.scan;
-  ScriptedFileChooser chooser;
-  MainDialog mainDialog(toolkit, *session, chooser);
-  LossCollector losses;
-  mainDialog.setObserver(&losses);
-  mainDialog.preselectInputByContent(false);  // the job has chosen the input format already
-  AnswerQuestions(toolkit, options);
-  Outcome outcome;
-  ReadResults(toolkit, session->pattern, job, console, outcome);
-  toolkit.setPlayer(main_dialog::kTemplate, [&](MemoryUser& user) {
-    const PowderPattern& pattern = session->pattern;
-    chooser.queue(job.source);
-    user.press(main_dialog::kInputSelect);
-    if (pattern.inputChosen != 1) return;
-    chooser.queue(job.output == "-" ? std::string(kStandardOutput) : job.output);
-    user.press(main_dialog::kOutputSelect);
-    if (pattern.outputChosen != 1) return;
-    user.pick(main_dialog::kInputList, RowOfFormat(FormatList::input, job.inputFormat));
-    user.pick(main_dialog::kOutputList, RowOfFormat(FormatList::output, job.outputFormat));
-    user.press(main_dialog::kConvert);
-  });
-  mainDialog.run([&](std::string_view line) { console.err(line); });
+  const ConvertOptions convert{.from = IdOf(job.inputFormat),
+                               .to = IdOf(job.outputFormat),
+                               .read = options.read,
+                               .write = options.write};
+  const std::string output = job.output == "-" ? std::string(kStandardOutput) : job.output;
+  const ConvertResult result = ConvertFile(job.source, output, convert);
+  std::vector<std::string> lines;
+  if (result.read.ok()) lines = ParametersLines(result.read.scan);
+  if (result.ok()) {
+    std::ranges::copy(
+        SuccessLines(static_cast<std::int32_t>(result.read.scan.size()), job.source, output),
+        std::back_inserter(lines));
+  } else {
+    std::string message = result.message;
+    if (result.status == Status::cannotOpenInput) message += ": " + job.input;
+    if (result.status == Status::cannotOpenOutput) message += ": " + job.output;
+    console.err(std::string(kProgram) + ": " + job.input + ": " + message);
+  }
   if (!options.quiet) {
     console.out(job.input + " -> " + job.output);
-    for (const std::string& line : outcome.lines) console.out(line);
-    for (const std::string& note : ConversionNotes(*session, losses.losses())) {
-      console.out("  note: " + note);
-    }
+    for (const std::string& line : lines) console.out(line);
+    for (const std::string& note : result.notes()) console.out("  note: " + note);
   }
-  return outcome.converted;
+  return result.ok();
 }
 
-// --info for one file, as if the program had just started: a session of its own, the questions
-// answered from the options, the file read as a conversion reads it, nothing written.
+// --info for one file: read as a conversion reads it, with the same answers; nothing written.
 bool Inform(const Job& job, const Options& options, const Console& console) {
   ScanInfo info{job.input, job.inputFormat, job.chosenBy, job.content, std::nullopt, {}};
   if (job.inputFormat < kFirstRealFormat) {
     info.chosenBy = {};
     info.failure = "no input format: " + NoFormatReason(job);
   } else {
-    MemoryToolkit toolkit;
-    ToolkitQuestions questions(toolkit);
-    const SystemClock clock;
-    auto session = std::make_unique<Session>(questions, clock);
-    session->scanNumber = options.scan;
-    AnswerQuestions(toolkit, options);
-    info.values = ReadScanValues(*session, job.source, job.inputFormat, info.failure);
+    const ReadResult read =
+        ReadScan(job.source, {.format = IdOf(job.inputFormat), .answers = options.read});
+    if (read.ok()) {
+      info.values = ScanValuesOf(read.scan);
+    } else {
+      info.failure = read.message;
+      if (read.status == Status::cannotOpenInput) info.failure += ": " + job.source;
+    }
   }
   if (!options.quiet) {
     if (options.json) {
@@ -661,7 +597,7 @@ int RunBatchConverter(std::span<const std::string> args, const Console& console)
   auto parsed = ParseArguments(args, console);
   if (const int* done = std::get_if<int>(&parsed)) return *done;
   if (const auto* error = std::get_if<UsageError>(&parsed)) return usage(*error);
-  const Options& options = std::get<Options>(parsed);
+  Options& options = std::get<Options>(parsed);
 
   InputSpool spool;
   auto planned = PlanJobs(options, spool);

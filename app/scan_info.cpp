@@ -5,12 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/conversion_driver.h"
-#include "core/session.h"
 #include "core/text.h"
 #include "formats/format_registry.h"
-#include "formats/scan_input.h"
-#include "ui/main_dialog.h"
 
 namespace kavit {
 
@@ -18,31 +14,6 @@ namespace {
 
 constexpr std::size_t kCountsShown = 3;
 constexpr float kLeastSigma = 0.001F;  // below it a sigma means that none is known
-
-// The driver's side of a reading without a conversion: the input list shows the format, the
-// output list nothing, so the driver stops after the parameters, before any writer.
-class InfoDialogs final : public DriverDialogs {
- public:
-  InfoDialogs(const PowderPattern& pattern, FormatIndex format)
-      : pattern_(pattern), format_(format) {}
-
-  FormatIndex inputListSelection() override { return format_; }
-  FormatIndex outputListSelection() override { return 1; }
-  // The values as the parameters dialog shows them: before the intensity floor.
-  void showParameters() override { values = ScanValuesOf(pattern_); }
-  void showFailure(std::string_view message) override {
-    failure = std::string(DropTrailingBlanks(message));
-  }
-  void showSuccess() override {}
-  void resetMainDialog() override {}
-
-  std::optional<ScanValues> values;
-  std::string failure;
-
- private:
-  const PowderPattern& pattern_;
-  FormatIndex format_;
-};
 
 std::string Joined(const std::vector<float>& values) {
   std::string text;
@@ -102,44 +73,26 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
-ScanValues ScanValuesOf(const PowderPattern& pattern) {
+ScanValues ScanValuesOf(const Scan& scan) {
   ScanValues values;
-  values.title = std::string(pattern.title.trimmed());
-  values.twoThetaStart = pattern.twoThetaStart;
-  values.twoThetaEnd = pattern.twoThetaEnd;
-  values.twoThetaStep = pattern.twoThetaStep;
-  values.points = pattern.pointCount;
-  values.countTime = pattern.countTime;
-  values.wavelength1 = pattern.wavelength1;
-  values.wavelength2 = pattern.wavelength2;
-  values.intensityRatio = pattern.intensityRatio;
-  const std::size_t held = PointsHeld(pattern);
-  const auto sigmas = std::span(pattern.sigmas).first(held);
+  values.title = scan.title;
+  values.twoThetaStart = scan.twoThetaStart;
+  values.twoThetaEnd = scan.twoThetaEnd;
+  values.twoThetaStep = scan.twoThetaStep;
+  values.points = static_cast<std::int32_t>(scan.size());
+  values.countTime = scan.countTime;
+  values.wavelength1 = scan.alpha1;
+  values.wavelength2 = scan.alpha2;
+  values.intensityRatio = scan.ratio;
   values.sigmas =
-      std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s >= kLeastSigma; });
+      std::any_of(scan.sigmas.begin(), scan.sigmas.end(), [](float s) { return s >= kLeastSigma; });
+  const std::size_t held = scan.size();
   const std::size_t shown = std::min(held, kCountsShown);
-  values.firstCounts.assign(pattern.intensities.begin(),
-                            pattern.intensities.begin() + static_cast<std::ptrdiff_t>(shown));
-  values.lastCounts.assign(pattern.intensities.begin() + static_cast<std::ptrdiff_t>(held - shown),
-                           pattern.intensities.begin() + static_cast<std::ptrdiff_t>(held));
+  const auto counts = scan.intensities.begin();
+  values.firstCounts.assign(counts, counts + static_cast<std::ptrdiff_t>(shown));
+  values.lastCounts.assign(counts + static_cast<std::ptrdiff_t>(held - shown),
+                           counts + static_cast<std::ptrdiff_t>(held));
   return values;
-}
-
-std::optional<ScanValues> ReadScanValues(Session& session, const std::string& path,
-                                         FormatIndex format, std::string& failure) {
-  PowderPattern& pattern = session.pattern;
-  // As the main dialog opens a chosen file: a path the pattern cannot hold is not opened.
-  if (path.size() > FixedText<512>::size() || !session.inputChannel.openForReading(path)) {
-    failure = std::string(kInputOpenError) + ": " + path;
-    return std::nullopt;
-  }
-  pattern.inputPath.assign(path);
-  pattern.inputChosen = 1;
-  InfoDialogs dialogs(pattern, format);
-  ConversionDriver(session, FormatRegistry(), dialogs).convert();
-  session.inputChannel.close();
-  failure = dialogs.failure;
-  return dialogs.values;
 }
 
 std::string ShortestText(float value) {

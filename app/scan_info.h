@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "core/format_info.h"
-#include "core/powder_pattern.h"
 #include "formats/detection.h"
+#include "kavit/kavit.h"
 
 namespace kavit {
-
-struct Session;
 
 // What a reading of a file gives, as the dataset parameters dialog shows it: the numbers as the
 // pattern holds them.
@@ -31,8 +29,8 @@ struct ScanValues {
   std::vector<float> lastCounts;   // the last three
 };
 
-// The values of a pattern just read.
-ScanValues ScanValuesOf(const PowderPattern& pattern);
+// The values of a scan just read.
+ScanValues ScanValuesOf(const Scan& scan);
 
 // Everything `kavit-convert --info` says of one file.
 struct ScanInfo {
@@ -43,13 +41,6 @@ struct ScanInfo {
   std::optional<ScanValues> values;  // what the reading gave; nothing when it failed
   std::string failure;               // why it failed, as a conversion says it
 };
-
-// Reads a file with a format as a conversion does, up to the dataset parameters, and writes
-// nothing: the channel opened as the main dialog opens it, the reader run by the conversion
-// driver, the questions answered by the session's. The values as the parameters dialog showed
-// them, or the failure message a conversion would show.
-std::optional<ScanValues> ReadScanValues(Session& session, const std::string& path,
-                                         FormatIndex format, std::string& failure);
 
 // The report as lines: the file, then each value after its label.
 std::vector<std::string> InfoLines(const ScanInfo& info);

@@ -2,8 +2,10 @@
 # library only, formats/ uses core/, ui/ uses core/ and formats/, and only ui/qt/ and app/ use
 # Qt. Run with -DROOT=<source folder>; stops with an error naming every offending line.
 set(rules
-    "core|ui/|formats/|app/|Q"
-    "formats|ui/|app/|Q"
+    "core|ui/|formats/|app/|api/|kavit/|Q"
+    "formats|ui/|app/|api/|kavit/|Q"
+    "api|ui/|app/|Q"
+    "include/kavit|core/|formats/|ui/|app/|api/|Q"
     "ui|app/|Q"
     "ui/qt|app/"
     "resources|core/|formats/|app/|Q")

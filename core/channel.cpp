@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace kavit {
 
@@ -216,6 +217,64 @@ bool Channel::openForWriting(std::string_view path) {
   return exists && open(path, "ab", true);
 }
 
+void Channel::openInMemory(std::string_view bytes, std::string_view name) {
+  discard();
+  const std::size_t kept = std::min(bytes.size(), static_cast<std::size_t>(kMaxInputBytes));
+  input_.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+  taken_ = 0;
+  held_ = kept;
+  inputEnd_ = static_cast<long long>(kept);
+  memoryTooLarge_ = bytes.size() > kept;
+  tooLarge_ = false;
+  inMemory_ = true;
+  writing_ = false;
+  failed_ = false;
+  lastRecordStart_ = -1;
+  path_ = std::string(name);
+}
+
+void Channel::openMemoryOutput(std::string_view name) {
+  discard();
+  written_.clear();
+  inMemory_ = true;
+  writing_ = true;
+  failed_ = false;
+  outputUsed_ = 0;
+  path_ = std::string(name);
+}
+
+std::string Channel::takeWritten() { return std::exchange(written_, std::string()); }
+
+std::optional<std::string_view> Channel::memoryInput() const {
+  if (!inMemory_ || writing_) return std::nullopt;
+  return std::string_view(input_.data(), held_);
+}
+
+bool Channel::rewind() {
+  if (writing_) return false;
+  if (inMemory_) {
+    taken_ = 0;
+  } else {
+    if (file_ == nullptr || ::fseeko(file_, 0, SEEK_SET) != 0) return false;
+    std::clearerr(file_);
+    forgetInput();
+    inputEnd_ = 0;
+  }
+  tooLarge_ = false;
+  lastRecordStart_ = -1;
+  return true;
+}
+
+bool Channel::startAgain(std::string_view path) {
+  if (inMemory_ && writing_) {
+    written_.clear();
+    failed_ = false;
+    return true;
+  }
+  closeAndDelete();
+  return createForWriting(path);
+}
+
 bool Channel::createForWriting(std::string_view path) {
   const std::string name(path);
   if (!WrittenAsItStands(name)) return openStaged(path, true);
@@ -224,6 +283,7 @@ bool Channel::createForWriting(std::string_view path) {
 
 bool Channel::startWriting() {
   if (!writing_) return false;
+  if (inMemory_) return true;
   if (stagedPending_ && !startStaged()) {
     failed_ = true;
     return false;
@@ -236,6 +296,11 @@ bool Channel::startWriting() {
 // the block grows only while one line fills it. Returns how many bytes came (0 at the end of the
 // file or on a read error).
 std::size_t Channel::fill() {
+  // Bytes in memory are all in the block from the start: nothing more comes.
+  if (inMemory_) {
+    tooLarge_ = tooLarge_ || memoryTooLarge_;
+    return 0;
+  }
   if (taken_ > 0) {
     std::memmove(input_.data(), input_.data() + taken_, held_ - taken_);
     held_ -= taken_;
@@ -264,7 +329,7 @@ void Channel::forgetInput() {
 // A record is the bytes up to the next LF, the CR before it dropped; the last line of a file
 // needs no LF. Of a line longer than kMaxRecordLength only its start is kept.
 IoOutcome Channel::nextRecord(std::string_view& record) {
-  if (file_ == nullptr || writing_) return IoOutcome::conversionError;
+  if ((file_ == nullptr && !inMemory_) || writing_) return IoOutcome::conversionError;
   const long long start = inputEnd_ - static_cast<long long>(held_ - taken_);
   bool overlong = false;          // record_ holds the kept start; the rest of the line is dropped
   std::size_t searched = taken_;  // no LF before this
@@ -284,7 +349,7 @@ IoOutcome Channel::nextRecord(std::string_view& record) {
     if (fill() == 0) break;
     searched = pending;
   }
-  if (std::ferror(file_) != 0 || tooLarge_) return IoOutcome::conversionError;
+  if ((file_ != nullptr && std::ferror(file_) != 0) || tooLarge_) return IoOutcome::conversionError;
   const std::size_t end =
       lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - input_.data()) : held_;
   if (lineFeed == nullptr && !overlong && end == taken_) return IoOutcome::endOfFile;
@@ -299,7 +364,7 @@ IoOutcome Channel::nextRecord(std::string_view& record) {
 }
 
 bool Channel::backspace() {
-  if (file_ == nullptr || writing_ || lastRecordStart_ < 0) return false;
+  if ((file_ == nullptr && !inMemory_) || writing_ || lastRecordStart_ < 0) return false;
   const long long blockStart = inputEnd_ - static_cast<long long>(held_);
   if (lastRecordStart_ >= blockStart) {
     taken_ = static_cast<std::size_t>(lastRecordStart_ - blockStart);
@@ -324,6 +389,11 @@ IoOutcome Channel::flushOutput() {
 // Adds bytes, and a CR LF after them for a record, to the output block; what would not fit goes
 // to the file first, and bytes too many for a block go straight to it.
 IoOutcome Channel::append(std::string_view bytes, bool lineEnd) {
+  if (inMemory_) {
+    written_.append(bytes);
+    if (lineEnd) written_.append("\r\n");
+    return IoOutcome::done;
+  }
   const std::size_t size = bytes.size() + (lineEnd ? 2 : 0);
   if (outputUsed_ + size > output_.size()) {
     if (flushOutput() != IoOutcome::done) return IoOutcome::conversionError;
@@ -358,13 +428,15 @@ IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
 }
 
 std::optional<std::size_t> Channel::readUpTo(std::span<std::byte> bytes) {
-  if (file_ == nullptr || writing_) return std::nullopt;
+  if ((file_ == nullptr && !inMemory_) || writing_) return std::nullopt;
   // Bytes already taken from the file first, then straight from the file.
   const std::size_t buffered = std::min(bytes.size(), held_ - taken_);
   if (buffered > 0) std::memcpy(bytes.data(), input_.data() + taken_, buffered);
   taken_ += buffered;
   std::size_t got = buffered;
-  if (got < bytes.size()) {
+  if (got < bytes.size() && inMemory_) {
+    tooLarge_ = tooLarge_ || memoryTooLarge_;
+  } else if (got < bytes.size()) {
     forgetInput();
     const auto left = static_cast<std::size_t>(std::max(0LL, kMaxInputBytes + 1 - inputEnd_));
     const std::size_t want = std::min(bytes.size() - got, left);
@@ -373,7 +445,9 @@ std::optional<std::size_t> Channel::readUpTo(std::span<std::byte> bytes) {
     got += more;
     if (inputEnd_ > kMaxInputBytes) tooLarge_ = true;
   }
-  if (tooLarge_ || (got < bytes.size() && std::ferror(file_) != 0)) return std::nullopt;
+  if (tooLarge_ || (got < bytes.size() && file_ != nullptr && std::ferror(file_) != 0)) {
+    return std::nullopt;
+  }
   return got;
 }
 
@@ -398,6 +472,17 @@ bool Channel::close() {
     endStaged();
     return ok;
   }
+  if (inMemory_) {
+    const bool ok = !failed_;
+    inMemory_ = false;
+    memoryTooLarge_ = false;
+    writing_ = false;
+    failed_ = false;
+    lastRecordStart_ = -1;
+    forgetInput();
+    input_.clear();
+    return ok;
+  }
   if (file_ == nullptr) return true;
   bool ok = flushOutput() == IoOutcome::done;
   ok = !failed_ && ok;
@@ -412,6 +497,7 @@ bool Channel::close() {
 }
 
 void Channel::discard() {
+  if (inMemory_ && writing_) written_.clear();
   if (!staged_) {
     close();
     return;

@@ -46,8 +46,23 @@ class Channel final : public RecordSource, public RecordSink {
   // The same, for a new, empty file: when it is closed, the file holds what was written since,
   // even nothing, replacing any file of that name.
   bool createForWriting(std::string_view path);
+  // Reads bytes held in memory as if they were a file of that name: records, bytes and the
+  // bound on an input's size as a file gives them. The bytes are copied; the name is what
+  // path() gives, for messages and for formats that record where a scan came from.
+  void openInMemory(std::string_view bytes, std::string_view name);
+  // Writes into memory rather than a file: close() keeps what was written for takeWritten().
+  void openMemoryOutput(std::string_view name);
+  // What a memory output holds, taken out of the channel.
+  std::string takeWritten();
+  // The whole input of a channel reading from memory; nothing for a file.
+  std::optional<std::string_view> memoryInput() const;
+  // Goes back to the first byte of the input, as if it had just been opened.
+  bool rewind();
+  // Drops what was written and begins the output again from nothing, as a new file of that
+  // name (a memory output stays in memory).
+  bool startAgain(std::string_view path);
 
-  bool isOpen() const { return file_ != nullptr || stagedPending_; }
+  bool isOpen() const { return file_ != nullptr || stagedPending_ || inMemory_; }
   bool isWriting() const { return writing_; }
   const std::string& path() const { return path_; }
 
@@ -117,6 +132,11 @@ class Channel final : public RecordSource, public RecordSink {
   long long inputEnd_ = 0;
   bool tooLarge_ = false;
   std::string record_;  // the kept start of a line longer than kMaxRecordLength
+  // Input from memory: all of it in input_ from the start (up to kMaxInputBytes; longer bytes
+  // are too large once that much was read); output to memory: appended to written_.
+  bool inMemory_ = false;
+  bool memoryTooLarge_ = false;
+  std::string written_;
   // Writing collects records and bytes into one block, output_[0, outputUsed_), passed on to the
   // file when the next would not fit.
   std::vector<char> output_;

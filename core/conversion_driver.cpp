@@ -79,14 +79,50 @@ void IntensityFloor(PowderPattern& pattern) {
 }
 
 // A format without a reader or a writer is answered with "not available".
-ConversionStatus ConversionDriver::read(FormatIndex format) {
-  const ReadFunction reader = formats_[static_cast<std::size_t>(format - 1)].read;
-  return reader != nullptr ? reader(session_) : ConversionStatus::notAvailable;
+ReadReport ReadInput(Session& session, const FormatInfo& format) {
+  PowderPattern& pattern = session.pattern;
+  pattern.maxPoints = PowderPattern::kCapacity;
+  pattern.sigmas.fill(0.0F);
+  session.refusal.clear();
+  session.readingNotes.clear();
+  ReadReport report;
+  report.status = format.read != nullptr ? format.read(session) : ConversionStatus::notAvailable;
+  // A reading that ran into the input's size limit met no scan but an endless stream.
+  if (report.status != ConversionStatus::success && session.inputChannel.inputTooLarge()) {
+    report.status = ConversionStatus::inputTooLarge;
+  }
+  session.inputChannel.close();
+  report.notes = std::move(session.readingNotes);
+  session.readingNotes.clear();
+  if (report.status == ConversionStatus::success) return report;
+  report.refusal = session.refusal;
+  if (report.status == ConversionStatus::conversionError) report.line = pattern.errorLine;
+  report.message = DropTrailingBlanks(
+      BuildStatusMessage(report.status, Direction::reading, pattern, format.name, session.refusal)
+          .view());
+  return report;
 }
 
-ConversionStatus ConversionDriver::write(FormatIndex format) {
-  const WriteFunction writer = formats_[static_cast<std::size_t>(format - 1)].write;
-  return writer != nullptr ? writer(session_) : ConversionStatus::notAvailable;
+WriteReport WriteOutput(Session& session, const FormatInfo& format) {
+  Channel& out = session.outputChannel;
+  WriteReport report;
+  report.status = format.write != nullptr ? format.write(session) : ConversionStatus::notAvailable;
+  if (report.status == ConversionStatus::success && !out.finishWriting()) {
+    report.status = ConversionStatus::conversionError;
+  }
+  // The output takes the file's place only when the whole of it was written; output still
+  // buffered when the writer returned can fail to reach the disk (a full device), and that is a
+  // failed write, never a success. A failed write leaves an older file as it was.
+  if (report.status != ConversionStatus::success) {
+    out.discard();
+  } else if (!out.close()) {
+    report.status = ConversionStatus::conversionError;
+  }
+  if (report.status != ConversionStatus::success) {
+    report.message = DropTrailingBlanks(
+        BuildStatusMessage(report.status, Direction::writing, session.pattern).view());
+  }
+  return report;
 }
 
 void ConversionDriver::convert() {
@@ -107,16 +143,12 @@ void ConversionDriver::convert() {
     dialogs_.resetMainDialog();
     return;
   }
-  ConversionStatus readStatus = read(pattern.inputFormat);
-  // A reading that ran into the input's size limit met no scan but an endless stream.
-  if (readStatus != ConversionStatus::success && session_.inputChannel.inputTooLarge()) {
-    readStatus = ConversionStatus::inputTooLarge;
-  }
-  session_.inputChannel.close();
-  if (readStatus != ConversionStatus::success) {
-    statusMessage_ = BuildStatusMessage(
-        readStatus, Direction::reading, pattern,
-        formats_[static_cast<std::size_t>(pattern.inputFormat - 1)].name, session_.refusal);
+  const ReadReport read = ReadInput(session_, format(pattern.inputFormat));
+  // The notes stay with the session for whoever shows them with the scan.
+  session_.readingNotes = read.notes;
+  session_.refusal = read.refusal;
+  if (!read.succeeded()) {
+    statusMessage_.assign(read.message);
     dialogs_.showFailure(statusMessage_.view());
     dialogs_.resetMainDialog();
     return;
@@ -127,26 +159,15 @@ void ConversionDriver::convert() {
 
   pattern.outputFormat = dialogs_.outputListSelection();
   if (pattern.outputFormat < kFirstRealFormat || pattern.outputFormat > FormatCount() ||
-      !formats_[static_cast<std::size_t>(pattern.outputFormat - 1)].offeredForOutput) {
+      !format(pattern.outputFormat).offeredForOutput) {
     return;
   }
 
-  ConversionStatus writeStatus = write(pattern.outputFormat);
-  if (writeStatus == ConversionStatus::success && !session_.outputChannel.finishWriting()) {
-    writeStatus = ConversionStatus::conversionError;
-  }
-  // The output takes the file's place only when the whole of it was written; output still
-  // buffered when the writer returned can fail to reach the disk (a full device), and that is a
-  // failed write, never a success. A failed write leaves an older file as it was.
-  if (writeStatus != ConversionStatus::success) {
-    session_.outputChannel.discard();
-  } else if (!session_.outputChannel.close()) {
-    writeStatus = ConversionStatus::conversionError;
-  }
-  if (writeStatus == ConversionStatus::success) {
+  const WriteReport written = WriteOutput(session_, format(pattern.outputFormat));
+  if (written.succeeded()) {
     dialogs_.showSuccess();
   } else {
-    statusMessage_ = BuildStatusMessage(writeStatus, Direction::writing, pattern);
+    statusMessage_.assign(written.message);
     dialogs_.showFailure(statusMessage_.view());
   }
   dialogs_.resetMainDialog();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/conversion_status.h"
 #include "core/fixed_text.h"
@@ -26,6 +29,9 @@ class DriverDialogs {
 
 // The failure message of a conversion whose output file is its input file.
 inline constexpr std::string_view kOutputIsInput = "OUTPUT FILE IS THE INPUT FILE";
+// The failure messages of a file that cannot be opened.
+inline constexpr std::string_view kInputOpenError = "ERROR OPENING INPUT DATA FILE";
+inline constexpr std::string_view kOutputOpenError = "ERROR OPENING OUTPUT DATA FILE";
 
 // Which half of a conversion a status comes from: a conversion error reads differently.
 enum class Direction { reading, writing };
@@ -40,6 +46,35 @@ FixedText<100> BuildStatusMessage(ConversionStatus status, Direction direction,
 // so that programs which take logarithms or weights of the counts never meet a zero.
 void IntensityFloor(PowderPattern& pattern);
 
+// What one reading reports: its status, the message a conversion shows for it (without trailing
+// blanks; empty for a success), the line after which a conversion error happened, why a file is
+// not in the format chosen (when the reader could tell), and what the reading had to assume.
+struct ReadReport {
+  ConversionStatus status = ConversionStatus::success;
+  std::string message;
+  std::int32_t line = 0;
+  std::string refusal;
+  std::vector<std::string> notes;
+  bool succeeded() const { return status == ConversionStatus::success; }
+};
+
+// Reads the session's open input channel with a format into its pattern, as a conversion does:
+// at most the pattern's capacity of points, no sigmas but those read, the reader run (a format
+// without one is "not available"), an input past kMaxInputBytes "too large", the input closed.
+ReadReport ReadInput(Session& session, const FormatInfo& format);
+
+// What one writing reports: its status and the message a conversion shows for it.
+struct WriteReport {
+  ConversionStatus status = ConversionStatus::success;
+  std::string message;
+  bool succeeded() const { return status == ConversionStatus::success; }
+};
+
+// Writes the session's pattern to its open output channel with a format, as a conversion does:
+// the output takes the file's place only when the whole of it was written (a format without a
+// writer is "not available").
+WriteReport WriteOutput(Session& session, const FormatInfo& format);
+
 // The action behind Convert: read the input with its codec, show the scan, apply the intensity
 // floor, write the output with its codec, report the outcome and reset the main dialog.
 class ConversionDriver {
@@ -53,8 +88,9 @@ class ConversionDriver {
 
  private:
   FormatIndex FormatCount() const { return static_cast<FormatIndex>(formats_.size()); }
-  ConversionStatus read(FormatIndex format);
-  ConversionStatus write(FormatIndex format);
+  const FormatInfo& format(FormatIndex index) const {
+    return formats_[static_cast<std::size_t>(index - 1)];
+  }
 
   Session& session_;
   std::span<const FormatInfo> formats_;

@@ -189,13 +189,22 @@ ContentDetection DetectFile(std::string_view path, FormatIndex preferred) {
 }
 
 InputFormatChoice ChooseInputFormat(std::string_view path) {
-  InputFormatChoice choice;
-  choice.byExtension = ExtensionToFormat(ExtensionOf(FileNamePart(path)), FormatList::input);
-  choice.chosen = choice.byExtension;
   bool whole = false;
   const std::optional<std::string> bytes = ReadDetectionWindow(path, whole);
-  if (!bytes) return choice;
-  choice.content = DetectContent(SampleOf(*bytes, whole), choice.byExtension);
+  if (!bytes) {
+    InputFormatChoice choice;
+    choice.byExtension = ExtensionToFormat(ExtensionOf(FileNamePart(path)), FormatList::input);
+    choice.chosen = choice.byExtension;
+    return choice;
+  }
+  return ChooseInputFormatOf(FileNamePart(path), SampleOf(*bytes, whole));
+}
+
+InputFormatChoice ChooseInputFormatOf(std::string_view fileName, const FileSample& sample) {
+  InputFormatChoice choice;
+  choice.byExtension = ExtensionToFormat(ExtensionOf(fileName), FormatList::input);
+  choice.chosen = choice.byExtension;
+  choice.content = DetectContent(sample, choice.byExtension);
   const FormatIndex seen = choice.content.format;
   if (seen < kFirstRealFormat || seen > InputFormatCount() || seen == choice.byExtension)
     return choice;
@@ -221,7 +230,15 @@ std::string FormatNameForMessages(FormatIndex format) {
 }
 
 std::optional<std::string> ContentLooksLike(std::string_view path, FormatIndex readingFormat) {
-  const ContentDetection content = DetectFile(path, readingFormat);
+  bool whole = false;
+  const std::optional<std::string> bytes = ReadDetectionWindow(path, whole);
+  return ContentLooksLikeOf(bytes ? SampleOf(*bytes, whole) : FileSample{}, readingFormat);
+}
+
+std::optional<std::string> ContentLooksLikeOf(const FileSample& sample, FormatIndex readingFormat) {
+  const ContentDetection content = sample.bytes.empty() && !sample.whole
+                                       ? ContentDetection{}
+                                       : DetectContent(sample, readingFormat);
   if (!content.lookAlike.empty()) {
     return "IT LOOKS LIKE A " + std::string(content.lookAlike) + " FILE";
   }

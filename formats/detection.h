@@ -54,6 +54,8 @@ struct InputFormatChoice {
 // another format only when the content is at least likely of it, with a warning. Ties go to the
 // extension.
 InputFormatChoice ChooseInputFormat(std::string_view path);
+// The same for a file's name and a sample of its content (SampleOf).
+InputFormatChoice ChooseInputFormatOf(std::string_view fileName, const FileSample& sample);
 
 // Why a file read as `readingFormat` is not of it, when its content tells: "IT LOOKS LIKE A
 // BRUKER RAW FILE" for a look-alike, or for another format than the one being read that the
@@ -61,6 +63,8 @@ InputFormatChoice ChooseInputFormat(std::string_view path);
 // like nothing known. Without a format being read (below kFirstRealFormat) only look-alikes are
 // named.
 std::optional<std::string> ContentLooksLike(std::string_view path, FormatIndex readingFormat);
+// The same for a sample of the content (SampleOf).
+std::optional<std::string> ContentLooksLikeOf(const FileSample& sample, FormatIndex readingFormat);
 
 // The name detection gives a format in messages: its name in upper case.
 std::string FormatNameForMessages(FormatIndex format);

@@ -152,8 +152,7 @@ bool WriteAll(Session& session) {
 
   // A new file for records of 80 columns in place of the one opened when it was chosen. Whether
   // the old file could be deleted does not matter once the new one is created.
-  out.closeAndDelete();
-  if (!out.createForWriting(pattern.outputPath.trimmed())) return false;
+  if (!out.startAgain(pattern.outputPath.trimmed())) return false;
 
   const bool renormalise = session.questions.askSlitConfiguration();
 

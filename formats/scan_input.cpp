@@ -391,9 +391,17 @@ bool ScanInput::failAt(ConversionStatus status, std::int32_t errorLine) {
 
 bool ScanInput::refuse(std::string_view reason) {
   // What the file looks like, where its content tells, says more than what the reader missed.
-  const std::string& path = session_.inputChannel.path();
-  const std::optional<std::string> seen =
-      ContentLooksLike(path.empty() ? pattern_.inputPath.trimmed() : path, pattern_.inputFormat);
+  const Channel& in = session_.inputChannel;
+  std::optional<std::string> seen;
+  if (const std::optional<std::string_view> bytes = in.memoryInput()) {
+    const bool whole = bytes->size() <= kDetectionWindow;
+    seen = ContentLooksLikeOf(SampleOf(bytes->substr(0, kDetectionWindow), whole),
+                              pattern_.inputFormat);
+  } else {
+    const std::string& path = in.path();
+    seen =
+        ContentLooksLike(path.empty() ? pattern_.inputPath.trimmed() : path, pattern_.inputFormat);
+  }
   session_.refusal.assign(seen ? std::string_view(*seen) : reason);
   status_ = ConversionStatus::notThisFormat;
   return false;

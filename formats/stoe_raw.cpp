@@ -256,8 +256,7 @@ bool WriteBlock(Channel& out, const Block& block) {
 bool WriteRawFile(Session& session, const RawHeader& header, std::span<const std::int32_t> counts) {
   Channel& out = session.outputChannel;
   // The file was opened for text when it was chosen; it is made again from nothing.
-  out.closeAndDelete();
-  if (!out.createForWriting(session.pattern.outputPath.trimmed())) return false;
+  if (!out.startAgain(session.pattern.outputPath.trimmed())) return false;
   Block block;
   PutFileHeader(block, session.pattern, header);
   if (!WriteBlock(out, block)) return false;
@@ -315,11 +314,14 @@ class StoeRawReader {
       : input_(input), pattern_(input.pattern()), in_(input.channel()) {}
 
   void read() {
-    // The file was opened for text when it was chosen; it is read again from its first byte.
-    in_.close();
-    if (!in_.openForReading(pattern_.inputPath.trimmed())) {
-      input_.failAt(ConversionStatus::conversionError, blocksRead_);
-      return;
+    // The file was opened for text when it was chosen; it is read again from its first byte
+    // (opened again where it cannot be wound back).
+    if (!in_.rewind()) {
+      in_.close();
+      if (!in_.openForReading(pattern_.inputPath.trimmed())) {
+        input_.failAt(ConversionStatus::conversionError, blocksRead_);
+        return;
+      }
     }
     readAll();
     in_.close();

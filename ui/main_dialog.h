@@ -17,8 +17,6 @@ namespace kavit {
 struct Session;
 
 inline constexpr std::string_view kNoFileSelected = "No file selected";
-inline constexpr std::string_view kInputOpenError = "ERROR OPENING INPUT DATA FILE";
-inline constexpr std::string_view kOutputOpenError = "ERROR OPENING OUTPUT DATA FILE";
 
 // The program's window: two files and their formats, and Convert. It owns the selection fields
 // of the pattern and the two channels, which are opened the moment a file is chosen.

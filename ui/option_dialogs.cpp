@@ -12,24 +12,11 @@ namespace kavit {
 
 namespace {
 
-constexpr std::size_t kTypedTextLength = 100;
-
 // A box's text, blank-filled to the length the typed numbers are read from.
 FixedText<kTypedTextLength> BoxText(DialogToolkit& toolkit, Dialog& dialog, int id) {
   FixedText<kTypedTextLength> text;
   toolkit.getText(dialog, id, text.span(), ValueKind::text());
   return text;
-}
-
-const RecordFormat& Layout(std::string_view layout) {
-  static const RecordFormat wavelength(kWavelengthLayout);
-  static const RecordFormat countTime(kCountTimeLayout);
-  static const RecordFormat headerLines(kHeaderLinesLayout);
-  static const RecordFormat title(kTitleLayout);
-  if (layout == kWavelengthLayout) return wavelength;
-  if (layout == kCountTimeLayout) return countTime;
-  if (layout == kHeaderLinesLayout) return headerLines;
-  return title;
 }
 
 // A number box: its id, its initial text, how it is read and where the value goes.
@@ -77,23 +64,10 @@ bool Ticked(DialogToolkit& toolkit, Dialog& dialog, int id) {
 }
 
 void ReadTitle(DialogToolkit& toolkit, Dialog& dialog, int id, PowderPattern& pattern) {
-  const auto text = BoxText(toolkit, dialog, id);
-  Layout(kTitleLayout).readText(text.view(), {pattern.title});
+  pattern.title = ReadTypedTitle(BoxText(toolkit, dialog, id).view());
 }
 
 }  // namespace
-
-std::optional<float> ReadTypedReal(std::string_view text, std::string_view layout) {
-  float value = 0;
-  if (Layout(layout).readText(text, {value}) != IoOutcome::done) return std::nullopt;
-  return value;
-}
-
-std::optional<std::int32_t> ReadTypedInteger(std::string_view text, std::string_view layout) {
-  std::int32_t value = 0;
-  if (Layout(layout).readText(text, {value}) != IoOutcome::done) return std::nullopt;
-  return value;
-}
 
 std::string_view SlitWarningText() {
   static const std::string text = [] {

@@ -6,21 +6,11 @@
 
 #include "core/codec_questions.h"
 #include "core/powder_pattern.h"
+#include "core/typed_field.h"
 #include "ui/control_ids.h"
 #include "ui/dialog_toolkit.h"
 
 namespace kavit {
-
-// How the typed numbers are read: only the first w characters count, blanks are ignored, an
-// empty box gives 0 and a number without a decimal point takes the implied decimals.
-inline constexpr std::string_view kWavelengthLayout = "(F8.5)";
-inline constexpr std::string_view kCountTimeLayout = "(F10.0)";
-inline constexpr std::string_view kHeaderLinesLayout = "(I5)";
-inline constexpr std::string_view kTitleLayout = "(A60)";
-
-// A typed text read as a number with one of the layouts above; nothing when it is no number.
-std::optional<float> ReadTypedReal(std::string_view text, std::string_view layout);
-std::optional<std::int32_t> ReadTypedInteger(std::string_view text, std::string_view layout);
 
 // The warning shown while the slit conversion is ticked: three pieces of 50, 45 and 55
 // characters, blank-filled.

@@ -15,36 +15,6 @@ namespace kavit {
 
 namespace {
 
-// A number as a dialog shows it: written with its layout into a text of kNumberTextLength
-// characters, of which the first `width` are shown, leading blanks and all.
-struct NumberLayout {
-  RecordFormat format;
-  std::size_t width;
-};
-
-constexpr std::size_t kNumberTextLength = 100;
-
-// Each layout parsed once.
-struct Layouts {
-  NumberLayout angle{RecordFormat("(F8.3)"), 8};
-  NumberLayout count{RecordFormat("(I5)"), 5};
-  NumberLayout wavelength{RecordFormat("(F7.5)"), 7};
-  NumberLayout countLine{RecordFormat("(2X, I5, ' Data converted')"), 50};
-};
-
-const Layouts& Layout() {
-  static const Layouts layouts;
-  return layouts;
-}
-
-// The shown part of the number's text, without trailing blanks; empty if the layout cannot
-// write it.
-std::string NumberText(const NumberLayout& number, const WriteItem& value) {
-  FixedText<kNumberTextLength> text;
-  if (number.format.writeText(text.span(), {value}) != IoOutcome::done) return {};
-  return std::string(DropTrailingBlanks(text.view().substr(0, number.width)));
-}
-
 // Builds the dialog, shows each text in its control, runs it until it closes and releases it.
 void Show(DialogToolkit& toolkit, int templateId,
           std::initializer_list<std::pair<int, std::string_view>> texts) {
@@ -60,20 +30,19 @@ void Show(DialogToolkit& toolkit, int templateId,
 }  // namespace
 
 ParametersTexts ParametersTextsOf(const PowderPattern& pattern) {
-  const Layouts& layout = Layout();
-  return {.title = std::string(pattern.title.trimmed()),
-          .twoThetaStart = NumberText(layout.angle, pattern.twoThetaStart),
-          .twoThetaEnd = NumberText(layout.angle, pattern.twoThetaEnd),
-          .twoThetaStep = NumberText(layout.angle, pattern.twoThetaStep),
-          .pointCount = NumberText(layout.count, pattern.pointCount),
-          .wavelength1 = NumberText(layout.wavelength, pattern.wavelength1),
-          .wavelength2 = NumberText(layout.wavelength, pattern.wavelength2),
-          .intensityRatio = NumberText(layout.wavelength, pattern.intensityRatio)};
+  return ParametersTextsOf(ScanNumbers{.title = pattern.title.view(),
+                                       .twoThetaStart = pattern.twoThetaStart,
+                                       .twoThetaEnd = pattern.twoThetaEnd,
+                                       .twoThetaStep = pattern.twoThetaStep,
+                                       .pointCount = pattern.pointCount,
+                                       .wavelength1 = pattern.wavelength1,
+                                       .wavelength2 = pattern.wavelength2,
+                                       .intensityRatio = pattern.intensityRatio});
 }
 
 // Only the file's own name is shown, not the folders it lies in.
 SuccessTexts SuccessTextsOf(const PowderPattern& pattern) {
-  return {.countLine = NumberText(Layout().countLine, pattern.pointCount),
+  return {.countLine = ConvertedCountLine(pattern.pointCount),
           .inputName = std::string(DropTrailingBlanks(FileNamePart(pattern.inputPath.view()))),
           .outputName = std::string(DropTrailingBlanks(FileNamePart(pattern.outputPath.view())))};
 }

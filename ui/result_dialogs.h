@@ -3,23 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/parameter_texts.h"
 #include "core/powder_pattern.h"
 #include "ui/dialog_toolkit.h"
 
 namespace kavit {
 
-// The texts of the dataset parameters dialog for a scan, each as its box shows it: the title,
-// and every number written with its layout, leading blanks and all, no trailing blanks.
-struct ParametersTexts {
-  std::string title;
-  std::string twoThetaStart;
-  std::string twoThetaEnd;
-  std::string twoThetaStep;
-  std::string pointCount;
-  std::string wavelength1;
-  std::string wavelength2;
-  std::string intensityRatio;
-};
+// The texts of the dataset parameters dialog for a scan (core/parameter_texts.h).
 ParametersTexts ParametersTextsOf(const PowderPattern& pattern);
 
 // The texts of the success dialog: the count line and the file names of both paths.
