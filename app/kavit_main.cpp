@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/dialog_screenshots.h"
 #include "core/clock.h"
 #include "core/session.h"
 #include "ui/main_dialog.h"
 #include "ui/option_dialogs.h"
 #include "ui/qt/desktop_companion.h"
+#include "ui/qt/dialog_screenshots.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_icons.h"
 #include "ui/qt/qt_toolkit.h"
@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
   // The program ends when its main dialog's run ends, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  if (screenshots) return kavit::SaveDialogScreenshots(*screenshots, WriteError) ? 0 : 1;
+  if (screenshots)
+    return kavit::SaveDialogScreenshots(*screenshots, KAVIT_SAMPLES_DIR "/quartz.uxd", WriteError)
+               ? 0
+               : 1;
   if (QApplication::arguments().size() > 1) {
     WriteError("Usage: kavit (no arguments; kavit-convert converts files from the command line)");
     return 2;

@@ -1,4 +1,4 @@
-#include "app/dialog_screenshots.h"
+#include "ui/qt/dialog_screenshots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,19 +31,18 @@ namespace kavit {
 
 namespace {
 
-constexpr std::string_view kSample = KAVIT_SAMPLES_DIR "/quartz.uxd";
 constexpr std::string_view kSampleOutput = "quartz.gsa";
 constexpr std::string_view kPlotFile = "scan_plot.png";
 
 // The bundled quartz scan, read through the program's own reader, so that the pictures show the
 // numbers a user sees when trying the sample; the output named as in the main window's picture.
-bool ReadSample(Session& session) {
+bool ReadSample(Session& session, const std::string& sample) {
   PowderPattern& pattern = session.pattern;
   pattern.maxPoints = PowderPattern::kCapacity;
-  pattern.inputPath.assign(kSample);
+  pattern.inputPath.assign(sample);
   pattern.outputPath.assign(kSampleOutput);
-  if (!session.inputChannel.openForReading(kSample)) return false;
-  const FormatIndex uxd = ExtensionToFormat(ExtensionOf(FileNamePart(kSample)), FormatList::input);
+  if (!session.inputChannel.openForReading(sample)) return false;
+  const FormatIndex uxd = ExtensionToFormat(ExtensionOf(FileNamePart(sample)), FormatList::input);
   const ConversionStatus status = ReadFormat(uxd, session);
   session.inputChannel.close();
   return status == ConversionStatus::success;
@@ -96,15 +95,15 @@ struct Shot {
 
 }  // namespace
 
-bool SaveDialogScreenshots(const std::string& folder,
+bool SaveDialogScreenshots(const std::string& folder, const std::string& sample,
                            const std::function<void(std::string_view)>& writeLine) {
   QtToolkit toolkit;
   ToolkitQuestions questions(toolkit);
   const FixedClock clock(LocalDateTime{2003, 3, 5, 9, 7});
   auto session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern = session->pattern;
-  if (!ReadSample(*session)) {
-    writeLine("Not read: " + std::string(kSample));
+  if (!ReadSample(*session, sample)) {
+    writeLine("Not read: " + sample);
     return false;
   }
   ScriptedFileChooser chooser;
@@ -160,7 +159,7 @@ bool SaveDialogScreenshots(const std::string& folder,
     *turn = false;
     writeLine((*saved ? "Saved " : "Not saved: ") + path);
     allSaved = allSaved && *saved;
-    ReadSample(*session);  // the option dialogs change the scan they ask about
+    ReadSample(*session, sample);  // the option dialogs change the scan they ask about
   }
   const std::string plotPath = folder + "/" + std::string(kPlotFile);
   const bool plotSaved = SaveScanPicture(*session, plotPath);
