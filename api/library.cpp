@@ -46,7 +46,8 @@ struct Run {
 };
 
 // The pattern read, as a Scan: its points, and its sigmas where it has any.
-Scan ScanOf(const PowderPattern& pattern) {
+Scan ScanOf(const Session& session) {
+  const PowderPattern& pattern = session.pattern;
   Scan scan;
   scan.title = std::string(pattern.title.trimmed());
   scan.twoThetaStart = pattern.twoThetaStart;
@@ -62,7 +63,7 @@ Scan ScanOf(const PowderPattern& pattern) {
   scan.alpha2 = pattern.wavelength2;
   scan.ratio = pattern.intensityRatio;
   scan.countTime = pattern.countTime;
-  scan.source = std::string(pattern.inputPath.trimmed());
+  scan.source = std::string(session.selection.inputPath.trimmed());
   return scan;
 }
 
@@ -82,7 +83,8 @@ std::optional<std::pair<Status, std::string>> ScanFault(const Scan& scan) {
   return std::nullopt;
 }
 
-void FillPattern(PowderPattern& pattern, const Scan& scan) {
+void FillPattern(Session& session, const Scan& scan) {
+  PowderPattern& pattern = session.pattern;
   pattern.title.assign(scan.title);
   pattern.twoThetaStart = scan.twoThetaStart;
   pattern.twoThetaStep = scan.twoThetaStep;
@@ -96,7 +98,7 @@ void FillPattern(PowderPattern& pattern, const Scan& scan) {
   pattern.intensityRatio = scan.ratio;
   pattern.countTime = scan.countTime;
   pattern.maxPoints = PowderPattern::kCapacity;
-  pattern.inputPath.assign(scan.source);
+  session.selection.inputPath.assign(scan.source);
 }
 
 // The first bytes of an input, as detection looks at them.
@@ -155,15 +157,14 @@ std::optional<FormatIndex> OutputFormat(std::string_view path, std::string_view 
 // Opens the input as the main dialog opens a chosen file: a path the record cannot hold is not
 // opened.
 bool OpenInput(Session& session, const Input& input) {
-  PowderPattern& pattern = session.pattern;
   if (input.bytes) {
     session.inputChannel.openInMemory(*input.bytes, input.path);
   } else if (input.path.size() > FixedText<512>::size() ||
              !session.inputChannel.openForReading(input.path)) {
     return false;
   }
-  pattern.inputPath.assign(input.path);
-  pattern.inputChosen = 1;
+  session.selection.inputPath.assign(input.path);
+  session.selection.inputChosen = 1;
   return true;
 }
 
@@ -188,9 +189,9 @@ ReadResult Read(const Input& input, const ReadOptions& options) {
     result.message = std::string(kInputOpenError);
     return result;
   }
-  session.pattern.inputFormat = *format;
+  session.selection.inputFormat = *format;
   TakeReport(result, ReadInput(session, FormatAt(*format)));
-  if (result.ok()) result.scan = ScanOf(session.pattern);
+  if (result.ok()) result.scan = ScanOf(session);
   return result;
 }
 
@@ -218,7 +219,7 @@ WriteResult Write(const Scan& scan, std::string_view path, std::string_view name
   Run run({}, answers);
   Session& session = *run.session;
   PowderPattern& pattern = session.pattern;
-  FillPattern(pattern, scan);
+  FillPattern(session, scan);
   if (toMemory) {
     session.outputChannel.openMemoryOutput(path);
   } else if (path.size() > FixedText<512>::size() || !session.outputChannel.openForWriting(path)) {
@@ -226,9 +227,9 @@ WriteResult Write(const Scan& scan, std::string_view path, std::string_view name
     result.message = std::string(kOutputOpenError);
     return result;
   }
-  pattern.outputPath.assign(path);
-  pattern.outputChosen = 1;
-  pattern.outputFormat = *format;
+  session.selection.outputPath.assign(path);
+  session.selection.outputChosen = 1;
+  session.selection.outputFormat = *format;
   result.notes = LossNotes(pattern, *format);
   const WriteReport report = WriteOutput(session, FormatAt(*format));
   result.status = StatusOf(report.status);
@@ -331,15 +332,15 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
   if (output.size() > FixedText<512>::size() || !session.outputChannel.openForWriting(output)) {
     return fail(Status::cannotOpenOutput, std::string(kOutputOpenError));
   }
-  pattern.outputPath.assign(output);
-  pattern.outputChosen = 1;
-  pattern.inputFormat = *from;
-  pattern.outputFormat = *to;
+  session.selection.outputPath.assign(output);
+  session.selection.outputChosen = 1;
+  session.selection.inputFormat = *from;
+  session.selection.outputFormat = *to;
 
   readRun = true;
   TakeReport(result.read, ReadInput(session, FormatAt(*from)));
   if (!result.read.ok()) return fail(result.read.status, result.read.message);
-  result.read.scan = ScanOf(pattern);
+  result.read.scan = ScanOf(session);
   result.written.notes = LossNotes(pattern, *to);
   IntensityFloor(pattern);
   const WriteReport written = WriteOutput(session, FormatAt(*to));

@@ -498,7 +498,7 @@ void ReadScan(benchmark::State& state, ReadFunction reader, const std::string& t
   WriteText(path, text);
   BenchSession s;
   PowderPattern& pattern = s.session->pattern;
-  pattern.inputPath.assign(path);
+  s.session->selection.inputPath.assign(path);
   for (auto _ : state) {
     if (!s.session->inputChannel.openForReading(path)) {
       state.SkipWithError("cannot open the input");
@@ -535,7 +535,7 @@ void WriteScan(benchmark::State& state, WriteFunction writer, std::int64_t point
     pattern.intensities[static_cast<std::size_t>(i)] =
         static_cast<float>(SyntheticCount(i)) + static_cast<float>(i % 4) * 0.25F;
   }
-  pattern.outputPath.assign(path);
+  s.session->selection.outputPath.assign(path);
   for (auto _ : state) {
     if (!s.session->outputChannel.openForWriting(path)) {
       state.SkipWithError("cannot open the output");
@@ -601,7 +601,7 @@ void BM_ReadStoeRaw(benchmark::State& state) {
     for (std::int64_t i = 0; i < kMostStoeRawPoints; ++i) {
       pattern.intensities[static_cast<std::size_t>(i)] = static_cast<float>(SyntheticCount(i));
     }
-    pattern.outputPath.assign(path);
+    s.session->selection.outputPath.assign(path);
     ConversionStatus status = ConversionStatus::notAvailable;
     if (s.session->outputChannel.openForWriting(path)) status = WriteStoeRaw(*s.session);
     s.session->outputChannel.close();
@@ -612,7 +612,7 @@ void BM_ReadStoeRaw(benchmark::State& state) {
   }
   BenchSession s;
   PowderPattern& pattern = s.session->pattern;
-  pattern.inputPath.assign(path);
+  s.session->selection.inputPath.assign(path);
   for (auto _ : state) {
     ConversionStatus status = ConversionStatus::notAvailable;
     status = ReadStoeRaw(*s.session);

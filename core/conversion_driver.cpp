@@ -127,23 +127,24 @@ WriteReport WriteOutput(Session& session, const FormatInfo& format) {
 
 void ConversionDriver::convert() {
   PowderPattern& pattern = session_.pattern;
+  Selection& selection = session_.selection;
   pattern.maxPoints = PowderPattern::kCapacity;
   pattern.sigmas.fill(0.0F);
 
-  pattern.inputFormat = dialogs_.inputListSelection();
-  if (pattern.inputFormat < kFirstRealFormat || pattern.inputFormat > FormatCount()) return;
+  selection.inputFormat = dialogs_.inputListSelection();
+  if (selection.inputFormat < kFirstRealFormat || selection.inputFormat > FormatCount()) return;
 
   session_.refusal.clear();
   session_.readingNotes.clear();
   // Writing over the file being read would destroy the one copy of the measurement.
-  if (SameFile(pattern.inputPath.trimmed(), pattern.outputPath.trimmed())) {
+  if (SameFile(selection.inputPath.trimmed(), selection.outputPath.trimmed())) {
     session_.inputChannel.close();
     statusMessage_.assign(kOutputIsInput);
     dialogs_.showFailure(statusMessage_.view());
     dialogs_.resetMainDialog();
     return;
   }
-  const ReadReport read = ReadInput(session_, format(pattern.inputFormat));
+  const ReadReport read = ReadInput(session_, format(selection.inputFormat));
   // The notes stay with the session for whoever shows them with the scan.
   session_.readingNotes = read.notes;
   session_.refusal = read.refusal;
@@ -157,13 +158,13 @@ void ConversionDriver::convert() {
   dialogs_.showParameters();
   IntensityFloor(pattern);
 
-  pattern.outputFormat = dialogs_.outputListSelection();
-  if (pattern.outputFormat < kFirstRealFormat || pattern.outputFormat > FormatCount() ||
-      !format(pattern.outputFormat).offeredForOutput) {
+  selection.outputFormat = dialogs_.outputListSelection();
+  if (selection.outputFormat < kFirstRealFormat || selection.outputFormat > FormatCount() ||
+      !format(selection.outputFormat).offeredForOutput) {
     return;
   }
 
-  const WriteReport written = WriteOutput(session_, format(pattern.outputFormat));
+  const WriteReport written = WriteOutput(session_, format(selection.outputFormat));
   if (written.succeeded()) {
     dialogs_.showSuccess();
   } else {

@@ -7,19 +7,11 @@
 
 namespace kavit {
 
-// The one data set of a run: the main dialog's selection, the limits and diagnostics, and one
-// constant-step 2-theta scan. Reals are IEEE single precision and counts 32-bit, as the file
+// The one data set of a run: the limits and diagnostics of a reading, and one constant-step
+// 2-theta scan. Reals are IEEE single precision and counts 32-bit, as the file
 // formats hold them. Fields that a reader does not set keep the previous conversion's values.
 struct PowderPattern {
   static constexpr std::int32_t kCapacity = 100000;
-
-  // Selection fields, owned by the main dialog.
-  std::int32_t inputChosen = 0;
-  std::int32_t outputChosen = 0;
-  std::int32_t inputFormat = 0;
-  std::int32_t outputFormat = 0;
-  FixedText<512> inputPath;
-  FixedText<512> outputPath;
 
   // Limits and diagnostics.
   std::int32_t maxPoints = 0;

@@ -7,14 +7,27 @@
 #include "core/channel.h"
 #include "core/clock.h"
 #include "core/codec_questions.h"
+#include "core/fixed_text.h"
 #include "core/powder_pattern.h"
 
 namespace kavit {
 
-// Everything one run of the program shares: the one pattern record, the two open files, the
-// questions through which codecs ask the user, and the clock. Codecs and dialogs receive it by
-// reference; a test or a batch conversion makes its own, and two sessions never meet.
-// The pattern holds two arrays of 100000 reals: allocate a Session on the heap.
+// The two files a conversion reads and writes, and their formats: the main dialog's choice,
+// kept apart from the scan. A path is blank-padded as the dialog holds it; a format is a
+// 1-based index of the registry (0: none chosen yet).
+struct Selection {
+  std::int32_t inputChosen = 0;
+  std::int32_t outputChosen = 0;
+  std::int32_t inputFormat = 0;
+  std::int32_t outputFormat = 0;
+  FixedText<512> inputPath;
+  FixedText<512> outputPath;
+};
+
+// Everything one run of the program shares: the one pattern record, the files chosen and the
+// two open channels, the questions through which codecs ask the user, and the clock. Codecs and
+// dialogs receive it by reference; a test or a batch conversion makes its own, and two sessions
+// never meet. The pattern holds two arrays of 100000 reals: allocate a Session on the heap.
 struct Session {
   Session(CodecQuestions& codecQuestions, const Clock& timeSource)
       : questions(codecQuestions), clock(timeSource) {}
@@ -22,6 +35,7 @@ struct Session {
   Session& operator=(const Session&) = delete;
 
   PowderPattern pattern;
+  Selection selection;
   Channel inputChannel;
   Channel outputChannel;
   CodecQuestions& questions;

@@ -152,7 +152,7 @@ bool WriteAll(Session& session) {
 
   // A new file for records of 80 columns in place of the one opened when it was chosen. Whether
   // the old file could be deleted does not matter once the new one is created.
-  if (!out.startAgain(pattern.outputPath.trimmed())) return false;
+  if (!out.startAgain(session.selection.outputPath.trimmed())) return false;
 
   const bool renormalise = session.questions.askSlitConfiguration();
 

@@ -396,11 +396,11 @@ bool ScanInput::refuse(std::string_view reason) {
   if (const std::optional<std::string_view> bytes = in.memoryInput()) {
     const bool whole = bytes->size() <= kDetectionWindow;
     seen = ContentLooksLikeOf(SampleOf(bytes->substr(0, kDetectionWindow), whole),
-                              pattern_.inputFormat);
+                              session_.selection.inputFormat);
   } else {
     const std::string& path = in.path();
-    seen =
-        ContentLooksLike(path.empty() ? pattern_.inputPath.trimmed() : path, pattern_.inputFormat);
+    seen = ContentLooksLike(path.empty() ? session_.selection.inputPath.trimmed() : path,
+                            session_.selection.inputFormat);
   }
   session_.refusal.assign(seen ? std::string_view(*seen) : reason);
   status_ = ConversionStatus::notThisFormat;

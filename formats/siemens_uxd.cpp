@@ -137,12 +137,12 @@ bool StartsBlock(std::string_view line) {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-std::array<char, kLineColumns> CommentLine(const PowderPattern& pattern) {
+std::array<char, kLineColumns> CommentLine(const Selection& selection) {
   std::array<char, kLineColumns> line{};
   line.fill(' ');
   std::copy(kCommentStart.begin(), kCommentStart.end(), line.begin());
   // The path up to and including its first blank: a path holding a blank is cut there.
-  const std::string_view path = pattern.inputPath.view();
+  const std::string_view path = selection.inputPath.view();
   const std::size_t blank = path.find(' ');
   const std::size_t length =
       std::min(blank == std::string_view::npos ? path.size() : blank + 1, kMaxPathShown);
@@ -162,7 +162,7 @@ std::string_view TitleToWrite(const PowderPattern& pattern) {
 bool WriteAll(Session& session) {
   PowderPattern& pattern = session.pattern;
   RecordSink& out = session.outputChannel;
-  const auto comment = CommentLine(pattern);
+  const auto comment = CommentLine(session.selection);
   if (Layouts().commentLine.write(out, {std::string_view(comment.data(), comment.size())}) !=
       IoOutcome::done) {
     return false;

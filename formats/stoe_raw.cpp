@@ -256,7 +256,7 @@ bool WriteBlock(Channel& out, const Block& block) {
 bool WriteRawFile(Session& session, const RawHeader& header, std::span<const std::int32_t> counts) {
   Channel& out = session.outputChannel;
   // The file was opened for text when it was chosen; it is made again from nothing.
-  if (!out.startAgain(session.pattern.outputPath.trimmed())) return false;
+  if (!out.startAgain(session.selection.outputPath.trimmed())) return false;
   Block block;
   PutFileHeader(block, session.pattern, header);
   if (!WriteBlock(out, block)) return false;
@@ -318,7 +318,7 @@ class StoeRawReader {
     // (opened again where it cannot be wound back).
     if (!in_.rewind()) {
       in_.close();
-      if (!in_.openForReading(pattern_.inputPath.trimmed())) {
+      if (!in_.openForReading(input_.session().selection.inputPath.trimmed())) {
         input_.failAt(ConversionStatus::conversionError, blocksRead_);
         return;
       }

@@ -43,7 +43,7 @@ class XyeFixture : public test::CodecFixture {
 
   void SetUp() override {
     CodecFixture::SetUp();
-    p.inputFormat = FormatByBatchId("xye", FormatList::input).value();
+    chosen.inputFormat = FormatByBatchId("xye", FormatList::input).value();
   }
 
   ConversionStatus readAfterAnotherScan(const std::string& text) {

@@ -174,7 +174,7 @@ Outcome ReadAs(const TempDir& dir, FormatIndex format, const std::string& bytes,
   // A new file each time: a file system may write a truncated file out at once.
   std::filesystem::remove(path);
   WriteFile(path, bytes);
-  p.inputPath.assign(path);
+  t.selection().inputPath.assign(path);
   EXPECT_TRUE(t.session->inputChannel.openForReading(path));
   p.maxPoints = maxPoints;
   p.errorLine = -1;
@@ -503,7 +503,7 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
         PowderPattern& p = t.pattern();
         p.maxPoints = PowderPattern::kCapacity;
         WriteFile(dir.file("in.raw"), bytes);
-        p.inputPath.assign(dir.file("in.raw"));
+        t.selection().inputPath.assign(dir.file("in.raw"));
         ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in.raw")));
         ConversionStatus status = ConversionStatus::notAvailable;
         status = ReadFormat(4, *t.session);
@@ -518,7 +518,7 @@ TEST(BadInput, NanAndInfinityInTheRealsOfAStoeRawFile) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(held), std::bit_cast<std::uint32_t>(value));
 
         const std::string out = dir.file("out");
-        p.outputPath.assign(out);
+        t.selection().outputPath.assign(out);
         ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
         status = WriteFormat(writer, *t.session);
         t.session->outputChannel.close();
@@ -546,12 +546,12 @@ TEST(BadInput, AValidFileOfEachFormatConvertsIntoEveryWrittenFormat) {
       TestSession t;
       PowderPattern& p = t.pattern();
       p.maxPoints = PowderPattern::kCapacity;
-      p.inputPath.assign(in);
+      t.selection().inputPath.assign(in);
       ASSERT_TRUE(t.session->inputChannel.openForReading(in));
       ASSERT_EQ(ReadFormat(reader.format, *t.session), ConversionStatus::success);
       t.session->inputChannel.close();
       std::filesystem::remove(out);
-      p.outputPath.assign(out);
+      t.selection().outputPath.assign(out);
       ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
       ASSERT_EQ(WriteFormat(writer, *t.session), ConversionStatus::success);
       t.session->outputChannel.close();
@@ -559,7 +559,7 @@ TEST(BadInput, AValidFileOfEachFormatConvertsIntoEveryWrittenFormat) {
       TestSession back;
       PowderPattern& q = back.pattern();
       q.maxPoints = PowderPattern::kCapacity;
-      q.inputPath.assign(out);
+      back.selection().inputPath.assign(out);
       // An x-y file is read back past the title line its writer wrote.
       back.toolkit.queuePlay(xy_input_dialog::kTemplate, [](MemoryUser& user) {
         user.type(xy_input_dialog::kHeaderLines, "1");

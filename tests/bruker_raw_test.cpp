@@ -257,7 +257,7 @@ class BrukerRawFixture : public test::CodecFixture {
   void SetUp() override {
     CodecFixture::SetUp();
     // As the driver reads it: the format chosen, so that a refusal can say what the file is.
-    p.inputFormat = BrukerRawFormat();
+    chosen.inputFormat = BrukerRawFormat();
   }
 
   // A pattern that no reading has touched, to tell what a failed reading changed.

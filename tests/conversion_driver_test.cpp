@@ -134,8 +134,8 @@ struct DriverFixture : ::testing::Test {
     WriteFile(dir.file("in.uxd"), input);
     ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in.uxd")));
     ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file(output)));
-    t.pattern().inputPath.assign(dir.file("in.uxd"));
-    t.pattern().outputPath.assign(dir.file(output));
+    t.selection().inputPath.assign(dir.file("in.uxd"));
+    t.selection().outputPath.assign(dir.file(output));
   }
 };
 

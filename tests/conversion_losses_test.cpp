@@ -281,7 +281,7 @@ TEST(ConversionLosses, TheNotesOnNumbersAgreeWithWhatTheFormatsReaderGetsBack) {
     // A step that every header keeps, so that DBW counts its points again from its range.
     written.twoThetaStep = 0.025F;
     written.twoThetaEnd = 10.1625F;
-    written.outputPath.assign(path);
+    writing.selection().outputPath.assign(path);
     const std::vector<ConversionLoss> losses = ConversionLosses(written, FormatAt(format));
     const auto kept = std::make_unique<PowderPattern>(written);
     // An x-y file holds its sigmas when asked to.
@@ -296,7 +296,7 @@ TEST(ConversionLosses, TheNotesOnNumbersAgreeWithWhatTheFormatsReaderGetsBack) {
     test::TestSession reading;
     PowderPattern& read = reading.pattern();
     read.maxPoints = PowderPattern::kCapacity;
-    read.inputPath.assign(path);
+    reading.selection().inputPath.assign(path);
     // The x-y file starts with its title line.
     reading.toolkit.setPlayer(xy_input_dialog::kTemplate, [](MemoryUser& user) {
       user.type(xy_input_dialog::kHeaderLines, "1");

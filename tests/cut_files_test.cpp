@@ -53,7 +53,7 @@ Reading Read(const TempDir& dir, FormatIndex format, const std::string& bytes) {
   const std::string path = dir.file("cut");
   std::filesystem::remove(path);
   WriteFile(path, bytes);
-  p.inputPath.assign(path);
+  t.selection().inputPath.assign(path);
   EXPECT_TRUE(t.session->inputChannel.openForReading(path));
   p.maxPoints = PowderPattern::kCapacity;
   Reading r;

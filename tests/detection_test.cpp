@@ -399,7 +399,7 @@ TEST(Detection, ARefusalSaysWhatTheFileLooksLike) {
     SCOPED_TRACE(c.what);
     WriteFile(dir.file("in"), c.bytes);
     test::TestSession t;
-    t.pattern().inputFormat = c.readAs.empty() ? 0 : Format(c.readAs);
+    t.selection().inputFormat = c.readAs.empty() ? 0 : Format(c.readAs);
     ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file("in")));
     ScanInput input(*t.session);
     EXPECT_FALSE(input.refuse("NO RANGE HEADER"));

@@ -56,14 +56,14 @@ std::string ConvertInProgram(const std::string& input, FormatIndex from, const s
   TestSession t;
   ScriptedFileChooser chooser;
   MainDialog main(t.toolkit, *t.session, chooser);
-  const PowderPattern& pattern = t.pattern();
+  const Selection& selection = t.selection();
   t.toolkit.queuePlay(main_dialog::kTemplate, [&](MemoryUser& user) {
     chooser.queue(input);
     user.press(main_dialog::kInputSelect);
-    if (pattern.inputChosen != 1) return;
+    if (selection.inputChosen != 1) return;
     chooser.queue(output);
     user.press(main_dialog::kOutputSelect);
-    if (pattern.outputChosen != 1) return;
+    if (selection.outputChosen != 1) return;
     user.pick(main_dialog::kInputList, from);
     user.pick(main_dialog::kOutputList, to);
     user.press(main_dialog::kConvert);

@@ -47,7 +47,7 @@ class FxyeFixture : public test::CodecFixture {
     CodecFixture::SetUp();
     // Read as the driver reads a file chosen as FXYE: a refusal names the format that the
     // content shows.
-    p.inputFormat = FormatByBatchId("fxye", FormatList::input).value();
+    chosen.inputFormat = FormatByBatchId("fxye", FormatList::input).value();
   }
 
   // A read after an earlier scan: every field the reader must set holds something else.

@@ -68,7 +68,7 @@ class GsasFixture : public test::CodecFixture {
   ConversionStatus write(const std::optional<std::string>& oldContent = std::nullopt) {
     const std::string out = dir.file("out");
     if (oldContent) WriteFile(out, *oldContent);
-    p.outputPath.assign(out);
+    chosen.outputPath.assign(out);
     return CodecFixture::write();
   }
   void renormaliseNextWrite() {
@@ -245,7 +245,7 @@ TEST_F(GsasFixture, ANumberTooWideForItsFieldEndsTheWriteWithoutAsterisks) {
 TEST_F(GsasFixture, AnOutputFileThatCannotBeCreatedIsAWriteError) {
   std::filesystem::create_directory(dir.file("gone"));
   const std::string out = dir.file("gone/out.gsa");
-  p.outputPath.assign(out);
+  chosen.outputPath.assign(out);
   ASSERT_TRUE(t.session->outputChannel.openForWriting(out));
   std::filesystem::remove_all(dir.file("gone"));
   scan(2);
@@ -595,7 +595,7 @@ TEST_F(GsasFixture, LayoutsThatAreNotReadAreRefused) {
   };
   // Read as the driver reads a file chosen as GSAS cw data: a refusal names the format (or the
   // look-alike) that the content shows.
-  p.inputFormat = FormatByBatchId("gsas", FormatList::input).value();
+  chosen.inputFormat = FormatByBatchId("gsas", FormatList::input).value();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.toolkit.clearShown();
@@ -714,8 +714,8 @@ TEST_F(GsasFixture, WithinOneRunEsdsComeFromTheSecondFilesIntensities) {
     WriteFile(dir.file(input), text);
     ASSERT_TRUE(t.session->inputChannel.openForReading(dir.file(input)));
     ASSERT_TRUE(t.session->outputChannel.openForWriting(dir.file("out")));
-    p.inputPath.assign(dir.file(input));
-    p.outputPath.assign(dir.file("out"));
+    chosen.inputPath.assign(dir.file(input));
+    chosen.outputPath.assign(dir.file("out"));
     dialogs.input = format;
     driver.convert();
   };

@@ -319,8 +319,8 @@ TEST(OutputIsInput, RefusedBeforeAnythingIsRead) {
                           dialog.texts.at(failure_dialog::kMessage) == kOutputIsInput);
   }
   EXPECT_TRUE(refused);
-  EXPECT_EQ(t.pattern().inputChosen, 1);
-  EXPECT_EQ(t.pattern().outputChosen, 0);
+  EXPECT_EQ(t.selection().inputChosen, 1);
+  EXPECT_EQ(t.selection().outputChosen, 0);
   EXPECT_EQ(ReadFile(input), kScan);
 }
 

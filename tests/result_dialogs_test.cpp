@@ -59,8 +59,6 @@ std::unique_ptr<PowderPattern> QuartzScan() {
   pattern->wavelength1 = 1.54056f;
   pattern->wavelength2 = 1.54439f;
   pattern->intensityRatio = 0.5f;
-  pattern->inputPath.assign("/home/lab/scans/quartz.uxd");
-  pattern->outputPath.assign("/home/lab/out/quartz.gsa");
   return pattern;
 }
 
@@ -167,9 +165,10 @@ TEST(SuccessDialogShow, ShowsTheCountLineAndBothFileNames) {
     OkToolkit ok;
     auto pattern = QuartzScan();
     pattern->pointCount = c.pointCount;
-    pattern->inputPath.assign(c.inputPath);
-    pattern->outputPath.assign(c.outputPath);
-    SuccessDialogShow(ok.toolkit, *pattern);
+    Selection chosen;
+    chosen.inputPath.assign(c.inputPath);
+    chosen.outputPath.assign(c.outputPath);
+    SuccessDialogShow(ok.toolkit, *pattern, chosen);
     EXPECT_TRUE(ok.closedByOk);
     const auto texts = ok.onlyShown(kTemplate);
     EXPECT_EQ(Shown(texts, kCountLine), c.countLine);
@@ -185,7 +184,7 @@ TEST(ResultDialogs, ShowNothingWhenTheDialogCannotBeBuilt) {
   test::NoTemplatesToolkit toolkit;
   ParametersDialogShow(toolkit, *pattern);
   FailureDialogShow(toolkit, "ERROR OPENING INPUT DATA FILE");
-  SuccessDialogShow(toolkit, *pattern);
+  SuccessDialogShow(toolkit, *pattern, Selection());
   const auto init = [](int templateId) { return "init " + std::to_string(templateId); };
   EXPECT_EQ(toolkit.calls, (std::vector<std::string>{init(parameters_dialog::kTemplate),
                                                      init(failure_dialog::kTemplate),

@@ -16,7 +16,7 @@ class UxdFixture : public test::CodecFixture {
   UxdFixture() : CodecFixture(ReadSiemensUxd, WriteSiemensUxd) {}
 
   void scan(std::int32_t points) {
-    p.inputPath.assign("/data/scan one.uxd");
+    chosen.inputPath.assign("/data/scan one.uxd");
     p.title.assign("Quartz");
     p.wavelength1 = 1.54056F;
     p.wavelength2 = 1.54439F;
@@ -85,7 +85,7 @@ TEST_F(UxdFixture, WritingVariants) {
          EXPECT_EQ(lines(s)[1], "_SAMPLE='" + Padded("   indented", 60) + "'");
        }},
       {"path without a blank keeps one blank; at most 62 characters",
-       [](PowderPattern& q) { q.inputPath.assign("/" + std::string(70, 'd')); },
+       [this](PowderPattern&) { chosen.inputPath.assign("/" + std::string(70, 'd')); },
        [&](const std::string& s) {
          EXPECT_EQ(lines(s)[0], ";  converted from /" + std::string(61, 'd'));
        }},

@@ -73,16 +73,16 @@ class StoeRawFixture : public test::CodecFixture {
 
   // The codec opens its files again by their paths, as the main dialog chose them.
   ConversionStatus write() {
-    p.outputPath.assign(dir.file("out"));
+    chosen.outputPath.assign(dir.file("out"));
     return CodecFixture::write();
   }
   ConversionStatus read(const std::string& bytes) {
-    p.inputPath.assign(dir.file("in"));
+    chosen.inputPath.assign(dir.file("in"));
     return CodecFixture::read(bytes);
   }
   // A path that may name no file at all, or no file that can be read.
   ConversionStatus readPath(const std::string& path) {
-    p.inputPath.assign(path);
+    chosen.inputPath.assign(path);
     t.session->inputChannel.openForReading(path);
     const ConversionStatus status = ReadStoeRaw(*t.session);
     t.session->inputChannel.close();
@@ -231,7 +231,7 @@ TEST_F(StoeRawFixture, TheDateStampComesFromTheSessionClock) {
   const FixedClock clock(LocalDateTime{2009, 12, 31, 23, 59});
   ToolkitQuestions questions(toolkit);
   const auto session = std::make_unique<Session>(questions, clock);
-  session->pattern.outputPath.assign(dir.file("late.raw"));
+  session->selection.outputPath.assign(dir.file("late.raw"));
   ConversionStatus status = ConversionStatus::notAvailable;
   status = WriteStoeRaw(*session);
   ASSERT_EQ(status, ConversionStatus::success);
@@ -415,7 +415,7 @@ TEST_F(StoeRawFixture, AnotherMakersRawIsRefused) {
   };
   // As the driver reads a file: with the format chosen, so that a refusal can name the format
   // that the content is of.
-  p.inputFormat = FormatByBatchId("stoe-raw", FormatList::input).value_or(1);
+  chosen.inputFormat = FormatByBatchId("stoe-raw", FormatList::input).value_or(1);
   const std::vector<Case> cases{
       {"no signature", withSignature(std::string(8, '\0')), "no RAW_ signature"},
       {"another maker's first version", withSignature("RAW "), "IT LOOKS LIKE A BRUKER RAW FILE"},
@@ -528,7 +528,7 @@ TEST_F(StoeRawFixture, AnOutputThatCannotBeCreatedOrWrittenIsAWriteError) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     scan(3);
-    p.outputPath.assign(path);
+    chosen.outputPath.assign(path);
     ConversionStatus status = ConversionStatus::notAvailable;
     status = WriteStoeRaw(*t.session);
     EXPECT_EQ(status, ConversionStatus::conversionError);

@@ -66,6 +66,7 @@ struct TestSession {
   FixedClock clock{LocalDateTime{2003, 3, 5, 9, 7}};
   std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern() { return session->pattern; }
+  kavit::Selection& selection() { return session->selection; }
 };
 
 // A toolkit without templates: it records each call, so that a test can tell that nothing but
@@ -121,6 +122,7 @@ class CodecFixture : public ::testing::Test {
   TempDir dir;
   TestSession t;
   PowderPattern& p = t.pattern();
+  kavit::Selection& chosen = t.selection();
 
  private:
   ReadFunction reader_;

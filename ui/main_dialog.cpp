@@ -69,16 +69,16 @@ FileDialogRequest MainDialog::request(FormatList list, FormatIndex format, std::
 }
 
 void MainDialog::chooseInputFile() {
-  PowderPattern& pattern = session_.pattern;
-  if (pattern.inputChosen == 1) inputNameBuffer_ = pattern.inputPath;
-  FileDialogRequest r = request(FormatList::input, pattern.inputFormat, inputNameBuffer_.trimmed(),
-                                "Open Input Data File");
+  Selection& selection = session_.selection;
+  if (selection.inputChosen == 1) inputNameBuffer_ = selection.inputPath;
+  FileDialogRequest r = request(FormatList::input, selection.inputFormat,
+                                inputNameBuffer_.trimmed(), "Open Input Data File");
   r.fileMustExist = true;
   r.readOnlyTicked = true;
   const auto path = chooser_.choose(r);
   if (!path) return;
   inputNameBuffer_.assign(*path);
-  if (pattern.outputChosen == 1 && SameFile(*path, pattern.outputPath.trimmed())) {
+  if (selection.outputChosen == 1 && SameFile(*path, selection.outputPath.trimmed())) {
     FailureDialogShow(toolkit_, kOutputIsInput);
     return;
   }
@@ -88,40 +88,40 @@ void MainDialog::chooseInputFile() {
     reset();
     return;
   }
-  pattern.inputPath.assign(*path);
-  pattern.inputChosen = 1;
+  selection.inputPath.assign(*path);
+  selection.inputChosen = 1;
 }
 
 void MainDialog::chooseOutputFile() {
-  PowderPattern& pattern = session_.pattern;
-  const bool hadOutput = pattern.outputChosen == 1;
+  Selection& selection = session_.selection;
+  const bool hadOutput = selection.outputChosen == 1;
   if (hadOutput) {
-    outputNameBuffer_ = pattern.outputPath;
+    outputNameBuffer_ = selection.outputPath;
     session_.outputChannel.close();
-    pattern.outputChosen = 0;
+    selection.outputChosen = 0;
   }
-  FileDialogRequest r = request(FormatList::output, pattern.outputFormat,
+  FileDialogRequest r = request(FormatList::output, selection.outputFormat,
                                 outputNameBuffer_.trimmed(), "Open Output Data File");
   r.createPrompt = true;
   std::optional<std::string> path = chooser_.choose(r);
   // Cancelling changes nothing: the earlier output file, closed to let the dialog show it, is
   // opened again, so that Convert never runs against a closed output.
-  if (!path && hadOutput) path = std::string(pattern.outputPath.trimmed());
+  if (!path && hadOutput) path = std::string(selection.outputPath.trimmed());
   if (!path) return;
   outputNameBuffer_.assign(*path);
   // The file being read is never chosen to be written over; an earlier output stays chosen.
-  if (pattern.inputChosen == 1 && SameFile(*path, pattern.inputPath.trimmed())) {
+  if (selection.inputChosen == 1 && SameFile(*path, selection.inputPath.trimmed())) {
     FailureDialogShow(toolkit_, kOutputIsInput);
     if (!hadOutput) return;
-    path = std::string(pattern.outputPath.trimmed());
+    path = std::string(selection.outputPath.trimmed());
   }
   if (path->size() > FixedText<512>::size() || !session_.outputChannel.openForWriting(*path)) {
     FailureDialogShow(toolkit_, kOutputOpenError);
     reset();
     return;
   }
-  pattern.outputPath.assign(*path);
-  pattern.outputChosen = 1;
+  selection.outputPath.assign(*path);
+  selection.outputChosen = 1;
 }
 
 // The label shows the file name; its extension preselects a format. The extension is taken
@@ -143,18 +143,18 @@ void MainDialog::showChosen(int labelId, int listId, std::string_view path, Form
 
 void MainDialog::selectInput() {
   chooseInputFile();
-  PowderPattern& pattern = session_.pattern;
-  if (pattern.inputChosen != 1) return;
-  showChosen(kInputLabel, kInputList, pattern.inputPath.trimmed(), FormatList::input,
-             pattern.inputFormat);
+  Selection& selection = session_.selection;
+  if (selection.inputChosen != 1) return;
+  showChosen(kInputLabel, kInputList, selection.inputPath.trimmed(), FormatList::input,
+             selection.inputFormat);
 }
 
 void MainDialog::selectOutput() {
   chooseOutputFile();
-  PowderPattern& pattern = session_.pattern;
-  if (pattern.outputChosen != 1) return;
-  showChosen(kOutputLabel, kOutputList, pattern.outputPath.trimmed(), FormatList::output,
-             pattern.outputFormat);
+  Selection& selection = session_.selection;
+  if (selection.outputChosen != 1) return;
+  showChosen(kOutputLabel, kOutputList, selection.outputPath.trimmed(), FormatList::output,
+             selection.outputFormat);
 }
 
 FormatIndex MainDialog::listSelection(int listId) {
@@ -164,21 +164,21 @@ FormatIndex MainDialog::listSelection(int listId) {
 }
 
 void MainDialog::formatChanged() {
-  PowderPattern& pattern = session_.pattern;
-  pattern.inputFormat = inputListSelection();
-  pattern.outputFormat = outputListSelection();
-  const bool ready = pattern.inputChosen == 1 && pattern.outputChosen == 1 &&
-                     pattern.inputFormat >= kFirstRealFormat &&
-                     pattern.outputFormat >= kFirstRealFormat;
+  Selection& selection = session_.selection;
+  selection.inputFormat = inputListSelection();
+  selection.outputFormat = outputListSelection();
+  const bool ready = selection.inputChosen == 1 && selection.outputChosen == 1 &&
+                     selection.inputFormat >= kFirstRealFormat &&
+                     selection.outputFormat >= kFirstRealFormat;
   toolkit_.setLogical(dialog_, kConvert, ready, ValueKind::enabled());
 }
 
 void MainDialog::reset() {
-  PowderPattern& pattern = session_.pattern;
-  pattern.inputFormat = 0;
-  pattern.inputChosen = 0;
-  pattern.outputFormat = 0;
-  pattern.outputChosen = 0;
+  Selection& selection = session_.selection;
+  selection.inputFormat = 0;
+  selection.inputChosen = 0;
+  selection.outputFormat = 0;
+  selection.outputChosen = 0;
   DialogToolkit& toolkit = toolkit_;
   toolkit.setText(dialog_, kInputLabel, kNoFileSelected, ValueKind::text());
   toolkit.setText(dialog_, kOutputLabel, kNoFileSelected, ValueKind::text());
@@ -211,7 +211,7 @@ void MainDialog::showFailure(std::string_view message) {
   if (observer_ != nullptr) observer_->conversionEnded(false);
 }
 void MainDialog::showSuccess() {
-  SuccessDialogShow(toolkit_, session_.pattern);
+  SuccessDialogShow(toolkit_, session_.pattern, session_.selection);
   if (observer_ != nullptr) observer_->conversionEnded(true);
 }
 

@@ -41,10 +41,10 @@ ParametersTexts ParametersTextsOf(const PowderPattern& pattern) {
 }
 
 // Only the file's own name is shown, not the folders it lies in.
-SuccessTexts SuccessTextsOf(const PowderPattern& pattern) {
+SuccessTexts SuccessTextsOf(const PowderPattern& pattern, const Selection& selection) {
   return {.countLine = ConvertedCountLine(pattern.pointCount),
-          .inputName = std::string(DropTrailingBlanks(FileNamePart(pattern.inputPath.view()))),
-          .outputName = std::string(DropTrailingBlanks(FileNamePart(pattern.outputPath.view())))};
+          .inputName = std::string(DropTrailingBlanks(FileNamePart(selection.inputPath.view()))),
+          .outputName = std::string(DropTrailingBlanks(FileNamePart(selection.outputPath.view())))};
 }
 
 void ParametersDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
@@ -66,9 +66,10 @@ void FailureDialogShow(DialogToolkit& toolkit, std::string_view message) {
        {{failure_dialog::kMessage, DropTrailingBlanks(message)}});
 }
 
-void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern) {
+void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern,
+                       const Selection& selection) {
   using namespace success_dialog;
-  const SuccessTexts texts = SuccessTextsOf(pattern);
+  const SuccessTexts texts = SuccessTextsOf(pattern, selection);
   Show(toolkit, kTemplate,
        {{kCountLine, texts.countLine},
         {kInputName, texts.inputName},

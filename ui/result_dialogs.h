@@ -5,6 +5,7 @@
 
 #include "core/parameter_texts.h"
 #include "core/powder_pattern.h"
+#include "core/session.h"
 #include "ui/dialog_toolkit.h"
 
 namespace kavit {
@@ -18,7 +19,7 @@ struct SuccessTexts {
   std::string inputName;
   std::string outputName;
 };
-SuccessTexts SuccessTextsOf(const PowderPattern& pattern);
+SuccessTexts SuccessTextsOf(const PowderPattern& pattern, const Selection& selection);
 
 // Each of these builds its dialog, fills it, runs it until the user closes it and releases it.
 // None changes any data; when the dialog cannot be built, nothing is shown.
@@ -30,6 +31,7 @@ void ParametersDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern);
 void FailureDialogShow(DialogToolkit& toolkit, std::string_view message);
 
 // The number of points converted and the names of both files.
-void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern);
+void SuccessDialogShow(DialogToolkit& toolkit, const PowderPattern& pattern,
+                       const Selection& selection);
 
 }  // namespace kavit

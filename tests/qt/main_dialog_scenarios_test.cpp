@@ -181,6 +181,7 @@ class MainDialogScenarios : public ::testing::Test {
   ToolkitQuestions questions{driver.toolkit};
   std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
   PowderPattern& pattern = session->pattern;
+  Selection& selection = session->selection;
   ScriptedFileChooser chooser;
   MainDialog main{driver.toolkit, *session, chooser};
 };
@@ -294,10 +295,10 @@ TYPED_TEST(MainDialogScenarios, ConvertNeedsBothFilesAndBothFormatsAndResetClear
     EXPECT_EQ(window.text(kInputLabel), "No file selected");
     EXPECT_EQ(window.text(kOutputLabel), "No file selected");
   });
-  EXPECT_EQ(this->pattern.inputChosen, 0);
-  EXPECT_EQ(this->pattern.outputChosen, 0);
-  EXPECT_EQ(this->pattern.inputFormat, 0);
-  EXPECT_EQ(this->pattern.outputFormat, 0);
+  EXPECT_EQ(this->selection.inputChosen, 0);
+  EXPECT_EQ(this->selection.outputChosen, 0);
+  EXPECT_EQ(this->selection.inputFormat, 0);
+  EXPECT_EQ(this->selection.outputFormat, 0);
 }
 
 // Choosing again and cancelling keeps the file, open, and sets its list from its extension again.
@@ -316,7 +317,7 @@ TYPED_TEST(MainDialogScenarios, ReselectingAndCancellingKeepsTheFilesAndRestores
     this->choose(window, kOutputSelect, std::nullopt);
     EXPECT_EQ(window.selection(kOutputList), 5);
     EXPECT_EQ(window.text(kOutputLabel), "old.uxd");
-    EXPECT_EQ(this->pattern.outputChosen, 1);
+    EXPECT_EQ(this->selection.outputChosen, 1);
     EXPECT_TRUE(this->session->outputChannel.isOpen());
     EXPECT_EQ(ReadFile(output), "kept until written\r\n");
     ASSERT_TRUE(window.enabled(kConvert));
@@ -370,7 +371,7 @@ TYPED_TEST(MainDialogScenarios, AnInputThatCannotBeOpenedIsReportedAndTheWindowR
     EXPECT_FALSE(window.enabled(kConvert));
   });
   EXPECT_EQ(message, "ERROR OPENING INPUT DATA FILE");
-  EXPECT_EQ(this->pattern.outputChosen, 0);
+  EXPECT_EQ(this->selection.outputChosen, 0);
 }
 
 TYPED_TEST(MainDialogScenarios, ConvertsAndReportsThroughTheResultDialogs) {

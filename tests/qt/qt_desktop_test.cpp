@@ -190,8 +190,8 @@ TEST_F(QtDesktop, AFileDroppedOnTheInputOrOutputPartIsChosenAsThroughSelect) {
     EXPECT_EQ(Selection(window, kOutputList), 3);
     EXPECT_TRUE(test::Enabled(window, kConvert));
   });
-  EXPECT_EQ(session->pattern.inputPath.trimmed(), input);
-  EXPECT_EQ(session->pattern.outputPath.trimmed(), output);
+  EXPECT_EQ(session->selection.inputPath.trimmed(), input);
+  EXPECT_EQ(session->selection.outputPath.trimmed(), output);
   EXPECT_EQ(ReadFile(output), "kept until written\r\n");
 }
 

@@ -187,14 +187,13 @@ TEST(ScanWindow, ListsTheNotesUnderThePlot) {
   auto scan = std::make_unique<PowderPattern>();
   scan->pointCount = 2;
   scan->twoThetaStep = 1.0F;
-  scan->inputPath.assign("/data/quartz.uxd");
   const std::vector<std::string> notes{"first note", "second note"};
-  window.showScan(*scan, notes);
+  window.showScan(*scan, "/data/quartz.uxd", notes);
   EXPECT_EQ(window.windowTitle(), "Scan as read: quartz.uxd");
   ASSERT_EQ(window.notes().count(), 2);
   EXPECT_EQ(window.notes().item(0)->text(), "first note");
   EXPECT_EQ(window.notes().item(1)->text(), "second note");
-  window.showScan(*scan, {});
+  window.showScan(*scan, "/data/quartz.uxd", {});
   EXPECT_EQ(window.notes().count(), 0);
   EXPECT_TRUE(window.notes().isHidden());
 }

@@ -119,14 +119,14 @@ void DesktopCompanion::watchMainWindow(QDialog& window) {
 
 void DesktopCompanion::showFileTips() {
   if (mainWindow_.isNull()) return;
-  const PowderPattern& pattern = session_.pattern;
+  const Selection& selection = session_.selection;
   const auto tip = [&](int labelId, bool chosen, std::string_view path) {
     if (QWidget* label = ControlWidget(mainWindow_.data(), labelId)) {
       label->setToolTip(chosen ? PathText(path) : QString());
     }
   };
-  tip(main_dialog::kInputLabel, pattern.inputChosen == 1, pattern.inputPath.trimmed());
-  tip(main_dialog::kOutputLabel, pattern.outputChosen == 1, pattern.outputPath.trimmed());
+  tip(main_dialog::kInputLabel, selection.inputChosen == 1, selection.inputPath.trimmed());
+  tip(main_dialog::kOutputLabel, selection.outputChosen == 1, selection.outputPath.trimmed());
 }
 
 int DesktopCompanion::selectButtonFor(const QMimeData* data, const QPoint& at,
@@ -207,7 +207,7 @@ void DesktopCompanion::showScanBeside(QDialog& parameters) {
   // goes when the dialog goes.
   auto* window = new ScanWindow(&parameters);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
-  window->showScan(session_.pattern, notes_);
+  window->showScan(session_.pattern, session_.selection.inputPath.view(), notes_);
   const QRect dialog = parameters.frameGeometry();
   int x = dialog.right() + kGap;
   if (const QScreen* screen = parameters.screen()) {
@@ -231,7 +231,7 @@ void DesktopCompanion::parametersClosed() {
 void DesktopCompanion::conversionEnded(bool converted) {
   const std::optional<std::string>& created = chooser_.newOutput();
   if (converted || !created) return;
-  const std::string output(session_.pattern.outputPath.trimmed());
+  const std::string output(session_.selection.outputPath.trimmed());
   if (output != *created) return;
   std::error_code error;
   if (!std::filesystem::is_regular_file(output, error) ||

@@ -39,8 +39,8 @@ constexpr std::string_view kPlotFile = "scan_plot.png";
 bool ReadSample(Session& session, const std::string& sample) {
   PowderPattern& pattern = session.pattern;
   pattern.maxPoints = PowderPattern::kCapacity;
-  pattern.inputPath.assign(sample);
-  pattern.outputPath.assign(kSampleOutput);
+  session.selection.inputPath.assign(sample);
+  session.selection.outputPath.assign(kSampleOutput);
   if (!session.inputChannel.openForReading(sample)) return false;
   const FormatIndex uxd = ExtensionToFormat(ExtensionOf(FileNamePart(sample)), FormatList::input);
   const ConversionStatus status = ReadFormat(uxd, session);
@@ -78,7 +78,8 @@ bool SaveScanPicture(const Session& session, const std::string& path) {
       ExtensionToFormat(ExtensionOf(FileNamePart(kSampleOutput)), FormatList::output);
   const std::vector<ConversionLoss> losses = ConversionLosses(session.pattern, FormatAt(output));
   ScanWindow window;
-  window.showScan(session.pattern, ConversionNotes(session, losses));
+  window.showScan(session.pattern, session.selection.inputPath.view(),
+                  ConversionNotes(session, losses));
   window.show();
   QApplication::processEvents();
   const bool saved = Framed(window).save(QFile::decodeName(path.c_str()), "PNG");
@@ -126,7 +127,7 @@ bool SaveDialogScreenshots(const std::string& folder, const std::string& sample,
       {failure_dialog::kTemplate, "103_conversion_failed.png", nothing,
        [&] { FailureDialogShow(toolkit, "ERROR READING INPUT FILE AFTER LINE   27"); }},
       {success_dialog::kTemplate, "104_successful_conversion.png", nothing,
-       [&] { SuccessDialogShow(toolkit, pattern); }},
+       [&] { SuccessDialogShow(toolkit, pattern, session->selection); }},
       {wavelength_dialog::kTemplate, "105_wavelength.png", nothing,
        [&] { WavelengthDialog(toolkit, pattern); }},
       {xy_input_dialog::kTemplate, "106_xy_input.png", nothing,

@@ -299,9 +299,9 @@ ScanWindow::ScanWindow(QWidget* parent)
   resize(640, 460);
 }
 
-void ScanWindow::showScan(const PowderPattern& pattern, std::span<const std::string> notes) {
-  const QString file =
-      QFileInfo(FromBytes(DropTrailingBlanks(pattern.inputPath.view()))).fileName();
+void ScanWindow::showScan(const PowderPattern& pattern, std::string_view source,
+                          std::span<const std::string> notes) {
+  const QString file = QFileInfo(FromBytes(DropTrailingBlanks(source))).fileName();
   setWindowTitle(file.isEmpty() ? QStringLiteral("Scan as read")
                                 : QStringLiteral("Scan as read: %1").arg(file));
   plot_->setScan(pattern);

@@ -81,8 +81,10 @@ class ScanWindow final : public QWidget {
  public:
   explicit ScanWindow(QWidget* parent = nullptr);
 
-  // Shows the scan (a copy: the pattern is not looked at again) and the notes.
-  void showScan(const PowderPattern& pattern, std::span<const std::string> notes);
+  // Shows the scan (a copy: the pattern is not looked at again), read from the file `source`,
+  // and the notes.
+  void showScan(const PowderPattern& pattern, std::string_view source,
+                std::span<const std::string> notes);
 
   ScanPlot& plot() { return *plot_; }
   QListWidget& notes() { return *notes_; }
