@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -16,5 +17,31 @@ ConversionStatus WriteAsciiXy(Session& session);
 
 // Lines of two or three numbers after at most a few header lines.
 Likeness DetectAsciiXy(const FileSample& sample);
+
+// "(2X, F7.3, ',', F10.3[, ',', F10.3])" for each point; the title line (A60) and the sigma
+// column are the user's choice when the file is written, not limits of the format.
+inline constexpr OutputCapacity kAsciiXyKeeps{
+    .twoThetaStart = {WrittenNumber::Form::rounded, 3, 1.0, "F7.3"},
+    .twoThetaStep = {WrittenNumber::Form::rounded, 3, 1.0, "F7.3"},
+    .twoThetaEachPoint = true,
+    .intensities = {WrittenNumber::Form::rounded, 3, 1.0, "F10.3"},
+    .sigmas = true,
+    .titleWidth = 60,
+};
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kAsciiXyFormat{
+    .name = "Ascii x-y",
+    .listText = "Ascii x-y",
+    .filterDescription = "Ascii .dat",
+    .filterPattern = "*.dat",
+    .extensionCode = "DAT",
+    .batchId = "ascii-xy",
+    .offeredForOutput = true,
+    .detect = DetectAsciiXy,
+    .read = ReadAsciiXy,
+    .write = WriteAsciiXy,
+    .capacity = kAsciiXyKeeps,
+};
 
 }  // namespace kavit

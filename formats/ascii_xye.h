@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -16,5 +17,33 @@ ConversionStatus WriteAsciiXye(Session& session);
 
 // Lines of two or three blank-separated numbers after at most a few header lines.
 Likeness DetectAsciiXye(const FileSample& sample);
+
+// As FXYE, in degrees; the sigma column only where the scan knows sigmas; alpha1 alone on the
+// first line; no title.
+inline constexpr OutputCapacity kAsciiXyeKeeps{
+    .twoThetaStart = {WrittenNumber::Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .twoThetaStep = {WrittenNumber::Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .twoThetaEachPoint = true,
+    .intensities = {WrittenNumber::Form::binary, 0, 1.0, "the shortest decimal that reads back"},
+    .sigmas = true,
+    .countingSigmas = OutputCapacity::CountingSigmas::besideKnownOnes,
+    .wavelengths = true,
+    .alpha1Only = true,
+};
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kAsciiXyeFormat{
+    .name = "Ascii xye",
+    .listText = "Ascii xye",
+    .filterDescription = "Ascii xye",
+    .filterPattern = "*.xye",
+    .extensionCode = "XYE",
+    .batchId = "xye",
+    .offeredForOutput = true,
+    .detect = DetectAsciiXye,
+    .read = ReadAsciiXye,
+    .write = WriteAsciiXye,
+    .capacity = kAsciiXyeKeeps,
+};
 
 }  // namespace kavit

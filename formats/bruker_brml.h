@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -19,5 +20,18 @@ ConversionStatus ReadBrukerBrml(Session& session);
 
 // A zip archive whose members are named as an experiment's.
 Likeness DetectBrukerBrml(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kBrukerBrmlFormat{
+    .name = "Bruker brml",
+    .listText = "Bruker brml",
+    .filterDescription = "Bruker brml",
+    .filterPattern = "*.brml",
+    .extensionCode = "BRM",
+    .batchId = "brml",
+    .offeredForOutput = false,
+    .detect = DetectBrukerBrml,
+    .read = ReadBrukerBrml,
+};
 
 }  // namespace kavit

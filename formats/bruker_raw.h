@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -17,5 +18,18 @@ ConversionStatus ReadBrukerRaw(Session& session);
 
 // The signature of one of the four versions, followed by binary fields.
 Likeness DetectBrukerRaw(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kBrukerRawFormat{
+    .name = "Bruker raw",
+    .listText = "Bruker raw",
+    .filterDescription = "Bruker raw",
+    .filterPattern = "*.raw",
+    .extensionCode = "RAW",
+    .batchId = "bruker-raw",
+    .offeredForOutput = false,
+    .detect = DetectBrukerRaw,
+    .read = ReadBrukerRaw,
+};
 
 }  // namespace kavit

@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -15,5 +16,18 @@ ConversionStatus ReadGsasCif(Session& session);
 
 // A CIF with the data names of a measured powder pattern.
 Likeness DetectGsasCif(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kGsasCifFormat{
+    .name = "GSAS cif",
+    .listText = "GSAS cif",
+    .filterDescription = "GSAS cif",
+    .filterPattern = "*.cif",
+    .extensionCode = "CIF",
+    .batchId = "gsas-cif",
+    .offeredForOutput = false,
+    .detect = DetectGsasCif,
+    .read = ReadGsasCif,
+};
 
 }  // namespace kavit

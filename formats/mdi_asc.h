@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -14,5 +15,18 @@ ConversionStatus ReadMdiAsc(Session& session);
 
 // Keyword lines ("IDEN=", "XBEG", "NPTS", ...) ended by "DATA".
 Likeness DetectMdiAsc(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kMdiAscFormat{
+    .name = "MDI asc",
+    .listText = "MDI asc",
+    .filterDescription = "MDI asc",
+    .filterPattern = "*.asc",
+    .extensionCode = "ASC",
+    .batchId = "mdi-asc",
+    .offeredForOutput = false,
+    .detect = DetectMdiAsc,
+    .read = ReadMdiAsc,
+};
 
 }  // namespace kavit

@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -14,5 +15,18 @@ ConversionStatus ReadMdiMdi(Session& session);
 
 // A title, seven header values with the tube's element among them, then counts eight to a line.
 Likeness DetectMdiMdi(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kMdiMdiFormat{
+    .name = "MDI mdi",
+    .listText = "MDI mdi",
+    .filterDescription = "MDI mdi",
+    .filterPattern = "*.mdi",
+    .extensionCode = "MDI",
+    .batchId = "mdi",
+    .offeredForOutput = false,
+    .detect = DetectMdiMdi,
+    .read = ReadMdiMdi,
+};
 
 }  // namespace kavit

@@ -7,6 +7,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -71,6 +72,19 @@ class RigakuScan {
   std::vector<double> numbers_;
   std::int64_t attenuated_ = 0;  // points multiplied by a factor other than 1
   std::int64_t noFactor_ = 0;    // points whose factor was 0 or less: taken as stored
+};
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kRigakuRasFormat{
+    .name = "Rigaku ras",
+    .listText = "Rigaku ras",
+    .filterDescription = "Rigaku ras",
+    .filterPattern = "*.ras",
+    .extensionCode = "RAS",
+    .batchId = "ras",
+    .offeredForOutput = false,
+    .detect = DetectRigakuRas,
+    .read = ReadRigakuRas,
 };
 
 }  // namespace kavit

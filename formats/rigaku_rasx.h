@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -15,5 +16,18 @@ ConversionStatus ReadRigakuRasx(Session& session);
 
 // A zip archive that holds a scan's profile or measurement conditions.
 Likeness DetectRigakuRasx(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kRigakuRasxFormat{
+    .name = "Rigaku rasx",
+    .listText = "Rigaku rasx",
+    .filterDescription = "Rigaku rasx",
+    .filterPattern = "*.rasx",
+    .extensionCode = "RAS",
+    .batchId = "rasx",
+    .offeredForOutput = false,
+    .detect = DetectRigakuRasx,
+    .read = ReadRigakuRasx,
+};
 
 }  // namespace kavit

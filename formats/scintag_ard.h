@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -15,5 +16,18 @@ ConversionStatus ReadScintagArd(Session& session);
 
 // A scan record and date and time records in the header, then a record of numbers per point.
 Likeness DetectScintagArd(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kScintagArdFormat{
+    .name = "Scintag ard",
+    .listText = "Scintag ard",
+    .filterDescription = "Scintag Files",
+    .filterPattern = "*.ard",
+    .extensionCode = "ARD",
+    .batchId = "ard",
+    .offeredForOutput = true,
+    .detect = DetectScintagArd,
+    .read = ReadScintagArd,
+};
 
 }  // namespace kavit

@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -14,5 +15,18 @@ ConversionStatus ReadStoeAscii(Session& session);
 
 // The range block ("Range 1") and the intensity block after it.
 Likeness DetectStoeAscii(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kStoeAsciiFormat{
+    .name = "Stoe ascii",
+    .listText = "Stoe ascii",
+    .filterDescription = "Stoe Ascii",
+    .filterPattern = "*.asc",
+    .extensionCode = "ASC",
+    .batchId = "stoe-ascii",
+    .offeredForOutput = false,
+    .detect = DetectStoeAscii,
+    .read = ReadStoeAscii,
+};
 
 }  // namespace kavit

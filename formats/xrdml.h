@@ -2,6 +2,7 @@
 
 #include "core/conversion_status.h"
 #include "core/file_sample.h"
+#include "core/format_info.h"
 
 namespace kavit {
 
@@ -16,5 +17,18 @@ ConversionStatus ReadXrdml(Session& session);
 
 // An XML document whose elements are an XRDML measurement.
 Likeness DetectXrdml(const FileSample& sample);
+
+// The format's entry in the registry: its names, its extension, its reader and writer.
+inline constexpr FormatInfo kXrdmlFormat{
+    .name = "PANalytical xrdml",
+    .listText = "PANalytical xrdml",
+    .filterDescription = "PANalytical xrdml",
+    .filterPattern = "*.xrdml",
+    .extensionCode = "XRD",
+    .batchId = "xrdml",
+    .offeredForOutput = false,
+    .detect = DetectXrdml,
+    .read = ReadXrdml,
+};
 
 }  // namespace kavit

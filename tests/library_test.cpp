@@ -53,19 +53,6 @@ std::vector<FormatFile> EveryFormat() {
   };
 }
 
-// Options naming a format (designated initializers would have to name every field).
-ReadOptions As(std::string format) {
-  ReadOptions options;
-  options.format = std::move(format);
-  return options;
-}
-
-ConvertOptions To(std::string format) {
-  ConvertOptions options;
-  options.to = std::move(format);
-  return options;
-}
-
 void ExpectSameScan(const Scan& a, const Scan& b) {
   EXPECT_EQ(a.title, b.title);
   EXPECT_EQ(a.twoThetaStart, b.twoThetaStart);
@@ -94,7 +81,7 @@ TEST(Library, EveryFormatReadsTheSameFromItsPathAndFromMemory) {
     SCOPED_TRACE(file.id);
     const std::string path = dir.file(file.name);
     WriteFile(path, file.bytes);
-    const ReadOptions options = As(file.id);
+    const ReadOptions options{.format = file.id};
     const ReadResult fromPath = ReadScan(path, options);
     const ReadResult fromMemory = ReadScanFromMemory(file.bytes, path, options);
     ASSERT_TRUE(fromPath.ok()) << fromPath.message;
@@ -153,7 +140,8 @@ TEST(Library, AReadingThatFailsSaysWhatTheProgramsSay) {
     const std::string path = dir.file("scan.in");
     WriteFile(path, c.bytes);
     for (const ReadResult& read :
-         {ReadScan(path, As(c.format)), ReadScanFromMemory(c.bytes, path, As(c.format))}) {
+         {ReadScan(path, ReadOptions{.format = c.format}),
+          ReadScanFromMemory(c.bytes, path, ReadOptions{.format = c.format})}) {
       EXPECT_EQ(read.status, c.status);
       EXPECT_EQ(read.message, c.message);
       EXPECT_EQ(read.line, c.line);
@@ -169,7 +157,7 @@ TEST(Library, AConversionErrorNamesItsLine) {
   std::vector<std::string> lines = files::AsciiXyLines(files::Scan{10});
   lines[4] = "  10.750,   oops";
   const std::string bytes = CrLf(lines);
-  const ReadResult read = ReadScanFromMemory(bytes, "scan.dat", As("ascii-xy"));
+  const ReadResult read = ReadScanFromMemory(bytes, "scan.dat", ReadOptions{.format = "ascii-xy"});
   EXPECT_EQ(read.status, Status::conversionError);
   EXPECT_EQ(read.message, "ERROR READING INPUT FILE AFTER LINE    " + std::to_string(read.line));
   EXPECT_EQ(read.line, 4);
@@ -178,11 +166,11 @@ TEST(Library, AConversionErrorNamesItsLine) {
 // The answers are what the dialogs would take: unanswered, the boxes' own values.
 TEST(Library, TheAnswersReachTheReading) {
   const std::string xy = CrLf({"header", "10.0 100 10", "10.5 200 20", "11.0 300 30"});
-  const ReadResult opened = ReadScanFromMemory(xy, "scan.dat", As("ascii-xy"));
+  const ReadResult opened = ReadScanFromMemory(xy, "scan.dat", ReadOptions{.format = "ascii-xy"});
   // The header line is no point: read as the boxes open, the reading fails on it.
   EXPECT_FALSE(opened.ok());
 
-  ReadOptions options = As("ascii-xy");
+  ReadOptions options{.format = "ascii-xy"};
   WriteAnswers unused;
   for (const auto& [name, text] :
        std::vector<std::pair<std::string, std::string>>{{"header-lines", "1"},
@@ -230,8 +218,8 @@ TEST(Library, AnAnswerItsBoxWouldRefuseIsRefused) {
 }
 
 TEST(Library, AScanWrittenToMemoryIsTheFileWrittenToDisk) {
-  const ReadResult read =
-      ReadScanFromMemory(CrLf(files::UxdLines(files::Scan{10})), "scan.uxd", As("uxd"));
+  const ReadResult read = ReadScanFromMemory(CrLf(files::UxdLines(files::Scan{10})), "scan.uxd",
+                                             ReadOptions{.format = "uxd"});
   ASSERT_TRUE(read.ok());
   TempDir dir;
   int written = 0;
@@ -250,7 +238,7 @@ TEST(Library, AScanWrittenToMemoryIsTheFileWrittenToDisk) {
     // The format comes from the extension when none is named.
     EXPECT_EQ(WriteScan(read.scan, path).format, format.id);
     // And the written file reads back.
-    ReadOptions readBack = As(std::string(format.id));
+    ReadOptions readBack{.format = std::string(format.id)};
     if (format.id == "ascii-xy") readBack.answers.headerLines = 1;  // its title line
     const ReadResult back = ReadScanFromMemory(toMemory.bytes, path, readBack);
     ASSERT_TRUE(back.ok()) << back.message;
@@ -303,7 +291,7 @@ TEST(Library, AConversionWritesWhatTheBatchConverterWrites) {
     SCOPED_TRACE(to);
     const std::string ours = dir.file(std::string("ours.") + to);
     const std::string theirs = dir.file(std::string("theirs.") + to);
-    const ConvertResult result = ConvertFile(input, ours, To(to));
+    const ConvertResult result = ConvertFile(input, ours, ConvertOptions{.to = to});
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.read.format, "uxd");
     const std::string command = std::string(KAVIT_CONVERT_PATH) + " --quiet --to " + to + " '" +

@@ -18,8 +18,8 @@ struct Session;
 
 inline constexpr std::string_view kNoFileSelected = "No file selected";
 
-// The program's window: two files and their formats, and Convert. It owns the selection fields
-// of the pattern and the two channels, which are opened the moment a file is chosen.
+// The program's window: two files and their formats, and Convert. It owns the session's
+// selection and the two channels, which are opened the moment a file is chosen.
 class MainDialog final : private DriverDialogs {
  public:
   MainDialog(DialogToolkit& toolkit, Session& session, FileChooser& chooser);

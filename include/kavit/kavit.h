@@ -26,20 +26,20 @@ inline constexpr std::int32_t kMostPoints = 100000;
 
 // A constant-step 2-theta scan, as the file formats hold it: reals in single precision.
 struct Scan {
-  std::string title;  // up to 60 characters, without trailing blanks
+  std::string title{};  // up to 60 characters, without trailing blanks
   float twoThetaStart = 0;
   float twoThetaStep = 0;
   float twoThetaEnd = 0;  // the last point's position, as the file gives it
-  std::vector<float> intensities;
+  std::vector<float> intensities{};
   // Empty when the scan has none; else one for each point (below 0.001: none known).
-  std::vector<float> sigmas;
+  std::vector<float> sigmas{};
   float alpha1 = 0;  // wavelengths in angstroms; alpha2 0 when there is none
   float alpha2 = 0;
   float ratio = 0;      // intensity ratio alpha2/alpha1
   float countTime = 0;  // seconds per step
   // The file the scan was read from (or the name given with its bytes); formats that record
   // where a scan came from (UXD's comment line) write it.
-  std::string source;
+  std::string source{};
 
   std::size_t size() const { return intensities.size(); }
   // The 2-theta position of a point, worked out from the start and the step in double precision.
@@ -69,13 +69,13 @@ enum class Status : std::int32_t {
 struct ReadAnswers {
   // Wavelengths, for formats that hold none: unset, 1.5405, 1.5443 and 0.5. An alpha2 below
   // alpha1 means none (and then no ratio).
-  std::optional<float> alpha1;
-  std::optional<float> alpha2;
-  std::optional<float> ratio;
+  std::optional<float> alpha1{};
+  std::optional<float> alpha2{};
+  std::optional<float> ratio{};
   // x-y files: the title (up to 60 characters; unset: none), the count time per step (unset or
   // below 0.001: one second), the header lines to skip, whether the third column is sigma(I).
-  std::optional<std::string> title;
-  std::optional<float> countTime;
+  std::optional<std::string> title{};
+  std::optional<float> countTime{};
   std::int32_t headerLines = 0;
   bool readSigma = false;
   // Which scan of a file that holds several: 1 for the first.
@@ -87,34 +87,36 @@ struct WriteAnswers {
   // x-y output: whether a title line is written, with which title (unset: the scan's), and
   // whether a sigma(I) column is written.
   bool titleLine = true;
-  std::optional<std::string> title;
+  std::optional<std::string> title{};
   bool sigmaColumn = false;
   // GSAS output: variable-slit intensities renormalised to fixed slits.
   bool renormalise = false;
 };
 
+// Every member of these structs has a default, so that designated initializers may name just
+// the ones they set: ReadOptions{.format = "uxd"}.
 struct ReadOptions {
-  std::string format;  // a format id ("uxd"); empty: told by the name and the content
-  ReadAnswers answers;
+  std::string format{};  // a format id ("uxd"); empty: told by the name and the content
+  ReadAnswers answers{};
 };
 
 struct ReadResult {
   Status status = Status::success;
-  std::string message;             // as the programs print it; empty for a success
-  std::int32_t line = 0;           // for a conversion error: the lines read before the one at fault
-  std::string reason;              // for a file of another format: why, when the reader could tell
-  std::vector<std::string> notes;  // what the reading had to assume
-  std::string format;              // the id of the format it was read with
-  Scan scan;                       // the scan read, when the reading succeeded
+  std::string message{};  // as the programs print it; empty for a success
+  std::int32_t line = 0;  // for a conversion error: the lines read before the one at fault
+  std::string reason{};   // for a file of another format: why, when the reader could tell
+  std::vector<std::string> notes{};  // what the reading had to assume
+  std::string format{};              // the id of the format it was read with
+  Scan scan{};                       // the scan read, when the reading succeeded
   bool ok() const { return status == Status::success; }
 };
 
 struct WriteResult {
   Status status = Status::success;
-  std::string message;             // as the programs print it; empty for a success
-  std::vector<std::string> notes;  // what the output format does not hold of the scan
-  std::string format;              // the id of the format written
-  std::string bytes;               // what WriteScanToMemory wrote
+  std::string message{};             // as the programs print it; empty for a success
+  std::vector<std::string> notes{};  // what the output format does not hold of the scan
+  std::string format{};              // the id of the format written
+  std::string bytes{};               // what WriteScanToMemory wrote
   bool ok() const { return status == Status::success; }
 };
 
@@ -135,17 +137,17 @@ WriteResult WriteScanToMemory(const Scan& scan, std::string_view format,
                               const WriteAnswers& answers = {});
 
 struct ConvertOptions {
-  std::string from;  // input format id; empty: told by the name and the content
-  std::string to;    // output format id; empty: told by the output's extension
-  ReadAnswers read;
-  WriteAnswers write;
+  std::string from{};  // input format id; empty: told by the name and the content
+  std::string to{};    // output format id; empty: told by the output's extension
+  ReadAnswers read{};
+  WriteAnswers write{};
 };
 
 struct ConvertResult {
   Status status = Status::success;
-  std::string message;  // as the programs print it; empty for a success
-  ReadResult read;      // the reading, its scan as read (before the intensity floor)
-  WriteResult written;  // the writing; its status success only when the output is in place
+  std::string message{};  // as the programs print it; empty for a success
+  ReadResult read{};      // the reading, its scan as read (before the intensity floor)
+  WriteResult written{};  // the writing; its status success only when the output is in place
   // What the reading assumed, then what the output does not hold.
   std::vector<std::string> notes() const;
   bool ok() const { return status == Status::success; }
@@ -160,11 +162,11 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
 enum class Certainty : std::int32_t { none = 0, possible = 1, likely = 2, certain = 3 };
 
 struct Detection {
-  std::string format;                     // the format it would be read with ("" for none)
-  std::string byExtension;                // the format its extension names ("" for none)
-  std::string byContent;                  // the format its content looks most like ("" for none)
+  std::string format{};                   // the format it would be read with ("" for none)
+  std::string byExtension{};              // the format its extension names ("" for none)
+  std::string byContent{};                // the format its content looks most like ("" for none)
   Certainty certainty = Certainty::none;  // of byContent
-  std::string looksLike;          // a format read nowhere here that the content is ("BRUKER RAW")
+  std::string looksLike{};        // a format read nowhere here that the content is ("BRUKER RAW")
   bool contentDisagrees = false;  // the content overrode what the extension names
 };
 
@@ -175,9 +177,9 @@ Detection DetectFormatInMemory(std::span<const std::byte> bytes, std::string_vie
 Detection DetectFormatInMemory(std::string_view bytes, std::string_view name);
 
 struct Format {
-  std::string_view id;         // "gsas"
-  std::string_view name;       // "GSAS cw data"
-  std::string_view extension;  // ".gsa"
+  std::string_view id{};         // "gsas"
+  std::string_view name{};       // "GSAS cw data"
+  std::string_view extension{};  // ".gsa"
   bool canRead = false;
   bool canWrite = false;
 };
@@ -189,10 +191,10 @@ std::span<const Format> Formats();
 // name ("alpha1"), what it takes ("TEXT", or nothing for a switch), its help, and the layout its
 // box reads it with ("(F8.5)"; empty for a switch).
 struct AnswerOption {
-  std::string_view name;
-  std::string_view value;
-  std::string_view help;
-  std::string_view layout;
+  std::string_view name{};
+  std::string_view value{};
+  std::string_view help{};
+  std::string_view layout{};
   bool forWriting = false;
 };
 std::span<const AnswerOption> AnswerOptions();
