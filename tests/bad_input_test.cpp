@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +236,19 @@ void ExpectDefined(const Reader& reader, const Outcome& o, const std::string& by
 }
 
 // ---- the catalogue -----------------------------------------------------------------------------
+
+// The catalogue follows the registry: a format that can be read and has no generator of valid
+// files here (and so no broken ones) fails this test.
+TEST(BadInput, EveryReaderOfTheRegistryHasItsGenerator) {
+  std::set<FormatIndex> covered;
+  for (const Reader& reader : Readers()) {
+    EXPECT_TRUE(covered.insert(reader.format).second) << reader.name << " twice";
+  }
+  for (const FormatIndex format : ListFormats(FormatList::input)) {
+    if (format < kFirstRealFormat || FormatAt(format).read == nullptr) continue;
+    EXPECT_TRUE(covered.contains(format)) << FormatAt(format).batchId << " has no generator";
+  }
+}
 
 TEST(BadInput, TheFixturesAreValidScans) {
   const TempDir dir;
