@@ -169,12 +169,11 @@ void AnswerQuestions(MemoryToolkit& toolkit, XyAnswers xy) {
 // Each writer in turn on the pattern just read; a writer answers success or a write error, and
 // only the Scintag writer, which does not exist, answers "not available".
 void WriteWithEveryWriter(Session& session, FormatIndex reader) {
-  PowderPattern& pattern = session.pattern;
   const std::string output = Scratch().file("output");
   for (const FormatIndex writer : ListFormats(FormatList::output)) {
     if (writer < kFirstRealFormat) continue;
-    pattern.outputPath.assign(output);
-    pattern.outputFormat = writer;
+    session.selection.outputPath.assign(output);
+    session.selection.outputFormat = writer;
     if (!session.outputChannel.openForWriting(output)) Breach(reader, "no output file");
     const ConversionStatus status = WriteFormat(writer, session);
     session.outputChannel.close();
@@ -193,9 +192,9 @@ void ConvertOnce(std::span<const std::uint8_t> bytes, FormatIndex format, XyAnsw
 
   const std::string input = Scratch().file("input");
   WriteBytes(input, bytes);
-  pattern.inputPath.assign(input);
-  pattern.inputChosen = 1;
-  pattern.inputFormat = format;
+  session.selection.inputPath.assign(input);
+  session.selection.inputChosen = 1;
+  session.selection.inputFormat = format;
   if (!session.inputChannel.openForReading(input)) Breach(format, "no input file");
 
   pattern.maxPoints = kFuzzMaxPoints;
