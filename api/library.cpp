@@ -10,9 +10,9 @@
 #include "core/conversion_driver.h"
 #include "core/conversion_losses.h"
 #include "core/session.h"
-#include "formats/detection.h"
-#include "formats/format_registry.h"
-#include "formats/scan_input.h"
+#include "formats/catalog/detection.h"
+#include "formats/catalog/format_registry.h"
+#include "formats/support/scan_input.h"
 #include "kavit/kavit.h"
 
 namespace kavit {
@@ -190,7 +190,7 @@ ReadResult Read(const Input& input, const ReadOptions& options) {
     return result;
   }
   session.selection.inputFormat = *format;
-  TakeReport(result, ReadInput(session, FormatAt(*format)));
+  TakeReport(result, ReadInput(session, FormatAt(*format), ExplainRefusal));
   if (result.ok()) result.scan = ScanOf(session);
   return result;
 }
@@ -338,7 +338,7 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
   session.selection.outputFormat = *to;
 
   readRun = true;
-  TakeReport(result.read, ReadInput(session, FormatAt(*from)));
+  TakeReport(result.read, ReadInput(session, FormatAt(*from), ExplainRefusal));
   if (!result.read.ok()) return fail(result.read.status, result.read.message);
   result.read.scan = ScanOf(session);
   result.written.notes = LossNotes(pattern, *to);

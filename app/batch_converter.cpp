@@ -20,8 +20,8 @@
 #include "core/conversion_driver.h"
 #include "core/parameter_texts.h"
 #include "core/text.h"
-#include "formats/detection.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/detection.h"
+#include "formats/catalog/format_registry.h"
 #include "kavit/kavit.h"
 
 namespace kavit {
@@ -351,7 +351,7 @@ std::optional<UsageError> SetAnswers(Options& options) {
 }
 
 // The input format of a job: the one --from names, else the extension's unless the content says
-// otherwise (formats/detection.h), with a warning when the content overrides the extension.
+// otherwise (formats/catalog/detection.h), with a warning when the content overrides the extension.
 void PickInputFormat(Job& job, const Options& options) {
   job.formatPicked = true;
   if (options.from) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 
 namespace kavit {
 

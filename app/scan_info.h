@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/format_info.h"
-#include "formats/detection.h"
+#include "formats/catalog/detection.h"
 #include "kavit/kavit.h"
 
 namespace kavit {

@@ -1,9 +1,13 @@
 # Refuses an include that goes against the direction of the layers: core/ uses the standard
-# library only, formats/ uses core/, ui/ uses core/ and formats/, and only ui/qt/ and app/ use
+# library only; in formats/, what the codecs share (support/) uses core/, the codecs (one file
+# each) use support/, and the catalogue (catalog/: registry, detection) uses the codecs; ui/
+# uses core/ and formats/, and only ui/qt/ and app/ use
 # Qt. Run with -DROOT=<source folder>; stops with an error naming every offending line.
 set(rules
     "core|ui/|formats/|app/|api/|kavit/|Q"
-    "formats|ui/|app/|api/|kavit/|Q"
+    "formats/support|formats/catalog/|formats/[a-z_]+[.]h|ui/|app/|api/|kavit/|Q"
+    "formats|formats/catalog/|ui/|app/|api/|kavit/|Q"
+    "formats/catalog|ui/|app/|api/|kavit/|Q"
     "api|ui/|app/|Q"
     "include/kavit|core/|formats/|ui/|app/|api/|Q"
     "ui|app/|Q"

@@ -79,7 +79,7 @@ void IntensityFloor(PowderPattern& pattern) {
 }
 
 // A format without a reader or a writer is answered with "not available".
-ReadReport ReadInput(Session& session, const FormatInfo& format) {
+ReadReport ReadInput(Session& session, const FormatInfo& format, RefusalExplainer explain) {
   PowderPattern& pattern = session.pattern;
   pattern.maxPoints = PowderPattern::kCapacity;
   pattern.sigmas.fill(0.0F);
@@ -87,6 +87,9 @@ ReadReport ReadInput(Session& session, const FormatInfo& format) {
   session.readingNotes.clear();
   ReadReport report;
   report.status = format.read != nullptr ? format.read(session) : ConversionStatus::notAvailable;
+  if (report.status == ConversionStatus::notThisFormat && explain != nullptr) {
+    if (std::optional<std::string> seen = explain(session)) session.refusal = std::move(*seen);
+  }
   // A reading that ran into the input's size limit met no scan but an endless stream.
   if (report.status != ConversionStatus::success && session.inputChannel.inputTooLarge()) {
     report.status = ConversionStatus::inputTooLarge;
@@ -144,7 +147,7 @@ void ConversionDriver::convert() {
     dialogs_.resetMainDialog();
     return;
   }
-  const ReadReport read = ReadInput(session_, format(selection.inputFormat));
+  const ReadReport read = ReadInput(session_, format(selection.inputFormat), explain_);
   // The notes stay with the session for whoever shows them with the scan.
   session_.readingNotes = read.notes;
   session_.refusal = read.refusal;

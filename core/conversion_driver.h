@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,10 +59,17 @@ struct ReadReport {
   bool succeeded() const { return status == ConversionStatus::success; }
 };
 
+// What the content of an input refused by its reader looks like, when that says more than the
+// reader's own reason ("IT LOOKS LIKE A BRUKER RAW FILE"): the catalogue of every format knows,
+// from the input still open in the session. Nothing when the content tells nothing.
+using RefusalExplainer = std::optional<std::string> (*)(const Session& session);
+
 // Reads the session's open input channel with a format into its pattern, as a conversion does:
 // at most the pattern's capacity of points, no sigmas but those read, the reader run (a format
-// without one is "not available"), an input past kMaxInputBytes "too large", the input closed.
-ReadReport ReadInput(Session& session, const FormatInfo& format);
+// without one is "not available"), a refusal explained where `explain` can, an input past
+// kMaxInputBytes "too large", the input closed.
+ReadReport ReadInput(Session& session, const FormatInfo& format,
+                     RefusalExplainer explain = nullptr);
 
 // What one writing reports: its status and the message a conversion shows for it.
 struct WriteReport {
@@ -80,8 +88,9 @@ WriteReport WriteOutput(Session& session, const FormatInfo& format);
 class ConversionDriver {
  public:
   // formats[i] is FormatIndex i + 1.
-  ConversionDriver(Session& session, std::span<const FormatInfo> formats, DriverDialogs& dialogs)
-      : session_(session), formats_(formats), dialogs_(dialogs) {}
+  ConversionDriver(Session& session, std::span<const FormatInfo> formats, DriverDialogs& dialogs,
+                   RefusalExplainer explain = nullptr)
+      : session_(session), formats_(formats), dialogs_(dialogs), explain_(explain) {}
 
   void convert();
   std::string_view statusMessage() const { return statusMessage_.view(); }
@@ -95,6 +104,7 @@ class ConversionDriver {
   Session& session_;
   std::span<const FormatInfo> formats_;
   DriverDialogs& dialogs_;
+  RefusalExplainer explain_;
   FixedText<100> statusMessage_;
 };
 

@@ -8,7 +8,7 @@ namespace kavit {
 
 // The start of a file, as far as telling its format by its content needs: a cheap look at the
 // first bytes, never a reading. The bytes are looked through once, for every detector:
-// SampleOf (formats/detection.h) fills in what they are.
+// SampleOf (formats/support/sample_lines.h) fills in what they are.
 struct FileSample {
   std::string_view bytes;  // the first bytes of the file, at most a window's worth
   bool whole = false;      // the bytes are the whole file

@@ -12,10 +12,10 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
-#include "formats/detection.h"
-#include "formats/listed_positions.h"
-#include "formats/scan_input.h"
-#include "formats/shortest_text.h"
+#include "formats/support/listed_positions.h"
+#include "formats/support/sample_lines.h"
+#include "formats/support/scan_input.h"
+#include "formats/support/shortest_text.h"
 
 namespace kavit {
 

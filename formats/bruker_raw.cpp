@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/session.h"
-#include "formats/scan_input.h"
-#include "formats/zip_archive.h"
+#include "formats/support/scan_input.h"
+#include "formats/support/zip_archive.h"
 
 namespace kavit {
 

@@ -7,8 +7,8 @@
 #include "core/free_format_read.h"
 #include "core/record_format.h"
 #include "core/session.h"
-#include "formats/detection.h"
-#include "formats/scan_input.h"
+#include "formats/support/sample_lines.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 

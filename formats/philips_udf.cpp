@@ -13,8 +13,8 @@
 
 #include "core/fixed_text.h"
 #include "core/record_format.h"
-#include "formats/detection.h"
-#include "formats/scan_input.h"
+#include "formats/support/sample_lines.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 

@@ -10,9 +10,9 @@
 #include "core/codec_questions.h"
 #include "core/session.h"
 #include "core/text.h"
-#include "formats/detection.h"
-#include "formats/listed_positions.h"
-#include "formats/scan_input.h"
+#include "formats/support/listed_positions.h"
+#include "formats/support/sample_lines.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 

@@ -13,9 +13,9 @@
 
 #include "core/session.h"
 #include "formats/rigaku_ras.h"
-#include "formats/scan_input.h"
-#include "formats/xml_elements.h"
-#include "formats/zip_archive.h"
+#include "formats/support/scan_input.h"
+#include "formats/support/xml_elements.h"
+#include "formats/support/zip_archive.h"
 
 namespace kavit {
 

@@ -13,7 +13,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 
@@ -323,8 +323,8 @@ class StoeRawReader {
         return;
       }
     }
+    // The channel stays open for whoever explains a refusal; the reading's caller closes it.
     readAll();
-    in_.close();
   }
 
  private:

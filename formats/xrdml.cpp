@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/session.h"
-#include "formats/listed_positions.h"
-#include "formats/scan_input.h"
-#include "formats/xml_elements.h"
-#include "formats/zip_archive.h"
+#include "formats/support/listed_positions.h"
+#include "formats/support/scan_input.h"
+#include "formats/support/xml_elements.h"
+#include "formats/support/zip_archive.h"
 
 namespace kavit {
 

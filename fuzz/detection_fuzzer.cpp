@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
-#include "formats/detection.h"
-#include "formats/format_registry.h"
-#include "formats/look_alikes.h"
+#include "formats/catalog/detection.h"
+#include "formats/catalog/format_registry.h"
+#include "formats/catalog/look_alikes.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "core/conversion_driver.h"
 #include "core/parameter_texts.h"
 #include "core/session.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "kavit/kavit.h"
 
 namespace kavit::fuzz {

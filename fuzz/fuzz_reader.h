@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 
 namespace kavit::fuzz {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/detection.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/detection.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/scan_files.h"
 #include "tests/test_support.h"
 #include "tests/zip_files.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/batch_converter.h"
-#include "formats/detection.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/detection.h"
+#include "formats/catalog/format_registry.h"
 #include "formats/stoe_raw.h"
 #include "tests/test_support.h"
 #include "ui/control_ids.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/test_support.h"
 
 namespace kavit {

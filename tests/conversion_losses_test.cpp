@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/test_support.h"
 
 namespace kavit {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/scan_files.h"
 #include "tests/test_support.h"
 

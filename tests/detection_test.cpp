@@ -1,4 +1,4 @@
-#include "formats/detection.h"
+#include "formats/catalog/detection.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/batch_converter.h"
-#include "formats/format_registry.h"
-#include "formats/look_alikes.h"
-#include "formats/scan_input.h"
+#include "formats/catalog/format_registry.h"
+#include "formats/catalog/look_alikes.h"
+#include "formats/support/scan_input.h"
 #include "tests/test_support.h"
 
 namespace kavit {
@@ -404,7 +404,9 @@ TEST(Detection, ARefusalSaysWhatTheFileLooksLike) {
     ScanInput input(*t.session);
     EXPECT_FALSE(input.refuse("NO RANGE HEADER"));
     EXPECT_EQ(input.status(), ConversionStatus::notThisFormat);
-    EXPECT_EQ(t.session->refusal, c.refusal);
+    EXPECT_EQ(t.session->refusal, "NO RANGE HEADER");  // the reader's own reason
+    // What the content looks like takes its place where it tells, as a conversion explains it.
+    EXPECT_EQ(ExplainRefusal(*t.session).value_or(t.session->refusal), c.refusal);
   }
 }
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/conversion_losses.h"
-#include "formats/format_registry.h"
-#include "formats/scan_input.h"
-#include "formats/shortest_text.h"
+#include "formats/catalog/format_registry.h"
+#include "formats/support/scan_input.h"
+#include "formats/support/shortest_text.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/test_support.h"
 #include "ui/main_dialog.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/batch_converter.h"
 #include "core/conversion_driver.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 

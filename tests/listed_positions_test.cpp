@@ -1,4 +1,4 @@
-#include "formats/listed_positions.h"
+#include "formats/support/listed_positions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 #include "tests/test_support.h"
 
 namespace kavit {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/batch_converter.h"
-#include "formats/detection.h"
+#include "formats/catalog/detection.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 

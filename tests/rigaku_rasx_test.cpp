@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/batch_converter.h"
-#include "formats/detection.h"
-#include "formats/xml_elements.h"
-#include "formats/zip_archive.h"
+#include "formats/catalog/detection.h"
+#include "formats/support/xml_elements.h"
+#include "formats/support/zip_archive.h"
 #include "tests/test_support.h"
 #include "tests/zip_files.h"
 #include "ui/option_dialogs.h"

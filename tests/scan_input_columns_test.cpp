@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 namespace {

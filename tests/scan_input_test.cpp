@@ -1,4 +1,4 @@
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/listed_positions.h"
+#include "formats/support/listed_positions.h"
 #include "tests/test_support.h"
 
 namespace kavit {

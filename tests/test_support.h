@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/format_info.h"
 #include "core/session.h"
+#include "formats/catalog/format_registry.h"
 #include "ui/dialog_toolkit.h"
 #include "ui/memory_toolkit.h"
 #include "ui/option_dialogs.h"
@@ -108,6 +109,10 @@ class CodecFixture : public ::testing::Test {
     WriteFile(dir.file("in"), text);
     EXPECT_TRUE(t.session->inputChannel.openForReading(dir.file("in")));
     const ConversionStatus status = reader_(*t.session);
+    // As a conversion reads: a refusal says what the content looks like, where it tells.
+    if (status == ConversionStatus::notThisFormat) {
+      if (auto seen = ExplainRefusal(*t.session)) t.session->refusal = *seen;
+    }
     t.session->inputChannel.close();
     return status;
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/detection.h"
-#include "formats/xml_elements.h"
+#include "formats/catalog/detection.h"
+#include "formats/support/xml_elements.h"
 #include "tests/test_support.h"
 #include "ui/option_dialogs.h"
 

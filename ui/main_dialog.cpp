@@ -1,7 +1,7 @@
 #include "ui/main_dialog.h"
 
 #include "core/session.h"
-#include "formats/detection.h"
+#include "formats/catalog/detection.h"
 #include "ui/result_dialogs.h"
 
 namespace kavit {
@@ -12,7 +12,7 @@ MainDialog::MainDialog(DialogToolkit& toolkit, Session& session, FileChooser& ch
     : toolkit_(toolkit),
       session_(session),
       chooser_(chooser),
-      driver_(session, FormatRegistry(), *this) {}
+      driver_(session, FormatRegistry(), *this, ExplainRefusal) {}
 
 bool MainDialog::build() {
   DialogToolkit& toolkit = toolkit_;

@@ -6,7 +6,7 @@
 
 #include "core/conversion_driver.h"
 #include "core/fixed_text.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "ui/control_ids.h"
 #include "ui/conversion_observer.h"
 #include "ui/dialog_toolkit.h"

@@ -16,7 +16,7 @@
 
 #include "core/clock.h"
 #include "core/session.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/test_support.h"
 #include "ui/control_ids.h"

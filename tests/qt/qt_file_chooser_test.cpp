@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/qt/qt_test_support.h"
 #include "tests/test_support.h"
 

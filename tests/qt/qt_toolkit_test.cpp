@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "tests/qt/qt_test_support.h"
 #include "ui/control_ids.h"
 #include "ui/memory_toolkit.h"

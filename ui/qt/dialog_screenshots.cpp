@@ -17,7 +17,7 @@
 #include "core/clock.h"
 #include "core/conversion_losses.h"
 #include "core/session.h"
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 #include "ui/conversion_notes.h"
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/format_info.h"
@@ -44,7 +45,12 @@ FormatIndex ExtensionToFormat(std::string_view extension, FormatList list);
 // The format of a list with this batch id.
 std::optional<FormatIndex> FormatByBatchId(std::string_view id, FormatList list);
 
-// Runs the reader or writer of a format; a format without one answers "not available".
+// What the input of a session that its reader refused looks like (ContentLooksLike on the input
+// still open, from memory or from its file), for the format chosen: a RefusalExplainer.
+std::optional<std::string> ExplainRefusal(const Session& session);
+
+// Runs the reader or writer of a format; a format without one answers "not available". A
+// refusal is explained by what the content looks like where it tells (ExplainRefusal).
 ConversionStatus ReadFormat(FormatIndex format, Session& session);
 ConversionStatus WriteFormat(FormatIndex format, Session& session);
 

@@ -1,4 +1,4 @@
-#include "formats/shortest_text.h"
+#include "formats/support/shortest_text.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/text.h"
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 

@@ -1,4 +1,4 @@
-#include "formats/listed_positions.h"
+#include "formats/support/listed_positions.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "core/powder_pattern.h"
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 

@@ -1,4 +1,4 @@
-#include "formats/look_alikes.h"
+#include "formats/catalog/look_alikes.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/detection.h"
-#include "formats/format_registry.h"
-#include "formats/scan_input.h"
-#include "formats/zip_archive.h"
+#include "formats/catalog/detection.h"
+#include "formats/catalog/format_registry.h"
+#include "formats/support/scan_input.h"
+#include "formats/support/zip_archive.h"
 
 namespace kavit {
 

@@ -1,14 +1,16 @@
-#include "formats/format_registry.h"
+#include "formats/catalog/format_registry.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
+#include "core/session.h"
 #include "core/text.h"
 #include "formats/ascii_xy.h"
 #include "formats/ascii_xye.h"
 #include "formats/bruker_brml.h"
 #include "formats/bruker_raw.h"
+#include "formats/catalog/detection.h"
 #include "formats/dbw.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
@@ -110,9 +112,25 @@ std::optional<FormatIndex> FormatByBatchId(std::string_view id, FormatList list)
   return std::nullopt;
 }
 
+std::optional<std::string> ExplainRefusal(const Session& session) {
+  const Channel& in = session.inputChannel;
+  const FormatIndex reading = session.selection.inputFormat;
+  if (const std::optional<std::string_view> bytes = in.memoryInput()) {
+    const bool whole = bytes->size() <= kDetectionWindow;
+    return ContentLooksLikeOf(SampleOf(bytes->substr(0, kDetectionWindow), whole), reading);
+  }
+  const std::string& path = in.path();
+  return ContentLooksLike(path.empty() ? session.selection.inputPath.trimmed() : path, reading);
+}
+
 ConversionStatus ReadFormat(FormatIndex format, Session& session) {
   const ReadFunction reader = FormatAt(format).read;
-  return reader != nullptr ? reader(session) : ConversionStatus::notAvailable;
+  const ConversionStatus status =
+      reader != nullptr ? reader(session) : ConversionStatus::notAvailable;
+  if (status == ConversionStatus::notThisFormat) {
+    if (std::optional<std::string> seen = ExplainRefusal(session)) session.refusal = *seen;
+  }
+  return status;
 }
 
 ConversionStatus WriteFormat(FormatIndex format, Session& session) {

@@ -1,4 +1,4 @@
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,7 @@
 #include "core/free_format_read.h"
 #include "core/session.h"
 #include "core/text.h"
-#include "formats/detection.h"
-#include "formats/listed_positions.h"
+#include "formats/support/listed_positions.h"
 
 namespace kavit {
 
@@ -390,19 +389,9 @@ bool ScanInput::failAt(ConversionStatus status, std::int32_t errorLine) {
 }
 
 bool ScanInput::refuse(std::string_view reason) {
-  // What the file looks like, where its content tells, says more than what the reader missed.
-  const Channel& in = session_.inputChannel;
-  std::optional<std::string> seen;
-  if (const std::optional<std::string_view> bytes = in.memoryInput()) {
-    const bool whole = bytes->size() <= kDetectionWindow;
-    seen = ContentLooksLikeOf(SampleOf(bytes->substr(0, kDetectionWindow), whole),
-                              session_.selection.inputFormat);
-  } else {
-    const std::string& path = in.path();
-    seen = ContentLooksLike(path.empty() ? session_.selection.inputPath.trimmed() : path,
-                            session_.selection.inputFormat);
-  }
-  session_.refusal.assign(seen ? std::string_view(*seen) : reason);
+  // What the file's content looks like, where it tells, is said in place of the reason by the
+  // reading's caller, which knows every format (RefusalExplainer).
+  session_.refusal.assign(reason);
   status_ = ConversionStatus::notThisFormat;
   return false;
 }

@@ -1,4 +1,4 @@
-#include "formats/zip_archive.h"
+#include "formats/support/zip_archive.h"
 
 #include <zip.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/conversion_status.h"
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 

@@ -1,10 +1,10 @@
-#include "formats/xml_elements.h"
+#include "formats/support/xml_elements.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "core/text.h"
-#include "formats/scan_input.h"
+#include "formats/support/scan_input.h"
 
 namespace kavit {
 
