@@ -361,7 +361,12 @@ void ConvertOnce(std::string_view bytes, std::int32_t lines, FormatIndex format,
 }  // namespace
 
 std::int32_t LinesIn(std::string_view bytes) {
-  const auto newlines = std::count(bytes.begin(), bytes.end(), '\n');
+  // Every line end a reader may count: LF, CR LF, and a CR alone (the RAS profiles count it).
+  std::ptrdiff_t newlines = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const bool loneCr = bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+    if (bytes[i] == '\n' || loneCr) ++newlines;
+  }
   const auto blocks = static_cast<std::ptrdiff_t>(bytes.size() / 512);
   return static_cast<std::int32_t>(std::max(newlines, blocks) + 1);
 }
