@@ -131,9 +131,6 @@ WriteReport WriteOutput(Session& session, const FormatInfo& format) {
 void ConversionDriver::convert() {
   PowderPattern& pattern = session_.pattern;
   Selection& selection = session_.selection;
-  pattern.maxPoints = PowderPattern::kCapacity;
-  pattern.sigmas.fill(0.0F);
-
   selection.inputFormat = dialogs_.inputListSelection();
   if (selection.inputFormat < kFirstRealFormat || selection.inputFormat > FormatCount()) return;
 

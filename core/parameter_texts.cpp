@@ -54,6 +54,17 @@ ParametersTexts ParametersTextsOf(const ScanNumbers& numbers) {
           .intensityRatio = NumberText(layout.wavelength, numbers.intensityRatio)};
 }
 
+ParametersTexts ParametersTextsOf(const PowderPattern& pattern) {
+  return ParametersTextsOf(ScanNumbers{.title = pattern.title.view(),
+                                       .twoThetaStart = pattern.twoThetaStart,
+                                       .twoThetaEnd = pattern.twoThetaEnd,
+                                       .twoThetaStep = pattern.twoThetaStep,
+                                       .pointCount = pattern.pointCount,
+                                       .wavelength1 = pattern.wavelength1,
+                                       .wavelength2 = pattern.wavelength2,
+                                       .intensityRatio = pattern.intensityRatio});
+}
+
 std::string ConvertedCountLine(std::int32_t pointCount) {
   return NumberText(Layout().countLine, pointCount);
 }

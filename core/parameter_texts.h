@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/powder_pattern.h"
+
 namespace kavit {
 
 // The numbers of a scan just read, as the dataset parameters dialog and the batch converter's
@@ -32,6 +34,8 @@ struct ScanNumbers {
 };
 
 ParametersTexts ParametersTextsOf(const ScanNumbers& numbers);
+// The same for a pattern just read.
+ParametersTexts ParametersTextsOf(const PowderPattern& pattern);
 
 // The count line of a conversion that succeeded: "(2X, I5, ' Data converted')".
 std::string ConvertedCountLine(std::int32_t pointCount);

@@ -291,18 +291,6 @@ ConversionStatus ReadWithin(Session& session, FormatIndex format) {
   return status;
 }
 
-// The numbers of the scan as the dataset parameters dialog shows them.
-void BuildParametersTexts(const PowderPattern& pattern) {
-  static_cast<void>(ParametersTextsOf({.title = pattern.title.view(),
-                                       .twoThetaStart = pattern.twoThetaStart,
-                                       .twoThetaEnd = pattern.twoThetaEnd,
-                                       .twoThetaStep = pattern.twoThetaStep,
-                                       .pointCount = pattern.pointCount,
-                                       .wavelength1 = pattern.wavelength1,
-                                       .wavelength2 = pattern.wavelength2,
-                                       .intensityRatio = pattern.intensityRatio}));
-}
-
 // Each writer in turn on the pattern just read, into memory; a writer answers success or a
 // write error, and only the Scintag writer, which does not exist, answers "not available".
 void WriteWithEveryWriter(Session& session, FormatIndex reader) {
@@ -350,7 +338,8 @@ void ConvertOnce(std::string_view bytes, std::int32_t lines, FormatIndex format,
   if (pattern.pointCount > pattern.maxPoints) Breach(format, "more points than maxPoints");
 
   // What a conversion does between a successful read and the write.
-  BuildParametersTexts(pattern);
+  // The numbers of the scan as the dataset parameters dialog shows them.
+  static_cast<void>(ParametersTextsOf(pattern));
   IntensityFloor(pattern);
   WriteWithEveryWriter(session, format);
   if (!conversion.untouchedPastMaxPoints()) {

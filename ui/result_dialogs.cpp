@@ -29,17 +29,6 @@ void Show(DialogToolkit& toolkit, int templateId,
 
 }  // namespace
 
-ParametersTexts ParametersTextsOf(const PowderPattern& pattern) {
-  return ParametersTextsOf(ScanNumbers{.title = pattern.title.view(),
-                                       .twoThetaStart = pattern.twoThetaStart,
-                                       .twoThetaEnd = pattern.twoThetaEnd,
-                                       .twoThetaStep = pattern.twoThetaStep,
-                                       .pointCount = pattern.pointCount,
-                                       .wavelength1 = pattern.wavelength1,
-                                       .wavelength2 = pattern.wavelength2,
-                                       .intensityRatio = pattern.intensityRatio});
-}
-
 // Only the file's own name is shown, not the folders it lies in.
 SuccessTexts SuccessTextsOf(const PowderPattern& pattern, const Selection& selection) {
   return {.countLine = ConvertedCountLine(pattern.pointCount),

@@ -10,9 +10,6 @@
 
 namespace kavit {
 
-// The texts of the dataset parameters dialog for a scan (core/parameter_texts.h).
-ParametersTexts ParametersTextsOf(const PowderPattern& pattern);
-
 // The texts of the success dialog: the count line and the file names of both paths.
 struct SuccessTexts {
   std::string countLine;
