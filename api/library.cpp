@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "formats/catalog/detection.h"
 #include "formats/catalog/format_registry.h"
+#include "formats/support/listed_positions.h"
 #include "formats/support/scan_input.h"
 #include "kavit/kavit.h"
 
@@ -300,11 +301,17 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
                           const ConvertOptions& options) {
   ConvertResult result;
   bool readRun = false;
-  // A conversion that ends before its reading has not read the file either.
-  const auto fail = [&result, &readRun](Status status, std::string message) {
-    if (!readRun) {
+  // A failure is the reading's (the input's format, opening or reading it) or the writing's (the
+  // output's format, opening it, it being the input, writing it): each says its own. A
+  // conversion that ends before its reading has not read the file either.
+  const auto fail = [&result, &readRun](Status status, std::string message, bool reading) {
+    if (!readRun || reading) {
       result.read.status = status;
       result.read.message = message;
+    }
+    if (!reading) {
+      result.written.status = status;
+      result.written.message = message;
     }
     result.status = status;
     result.message = std::move(message);
@@ -313,9 +320,9 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
   std::string message;
   const std::optional<FormatIndex> from =
       InputFormat({input, std::nullopt}, options.from, result.status, message);
-  if (!from) return fail(result.status, message);
+  if (!from) return fail(result.status, message, true);
   const std::optional<FormatIndex> to = OutputFormat(output, options.to, result.status, message);
-  if (!to) return fail(result.status, message);
+  if (!to) return fail(result.status, message, false);
   result.read.format = std::string(IdOf(*from));
   result.written.format = std::string(IdOf(*to));
 
@@ -325,12 +332,14 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
   Session& session = *run.session;
   PowderPattern& pattern = session.pattern;
   if (!OpenInput(session, {input, std::nullopt})) {
-    return fail(Status::cannotOpenInput, std::string(kInputOpenError));
+    return fail(Status::cannotOpenInput, std::string(kInputOpenError), true);
   }
   // Writing over the file being read would destroy the one copy of the measurement.
-  if (SameFile(output, input)) return fail(Status::outputIsInput, std::string(kOutputIsInput));
+  if (SameFile(output, input)) {
+    return fail(Status::outputIsInput, std::string(kOutputIsInput), false);
+  }
   if (output.size() > FixedText<512>::size() || !session.outputChannel.openForWriting(output)) {
-    return fail(Status::cannotOpenOutput, std::string(kOutputOpenError));
+    return fail(Status::cannotOpenOutput, std::string(kOutputOpenError), false);
   }
   session.selection.outputPath.assign(output);
   session.selection.outputChosen = 1;
@@ -339,14 +348,14 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
 
   readRun = true;
   TakeReport(result.read, ReadInput(session, FormatAt(*from), ExplainRefusal));
-  if (!result.read.ok()) return fail(result.read.status, result.read.message);
+  if (!result.read.ok()) return fail(result.read.status, result.read.message, true);
   result.read.scan = ScanOf(session);
   result.written.notes = LossNotes(pattern, *to);
   IntensityFloor(pattern);
   const WriteReport written = WriteOutput(session, FormatAt(*to));
-  result.written.status = StatusOf(written.status);
-  result.written.message = written.message;
-  if (!result.written.ok()) return fail(result.written.status, result.written.message);
+  if (written.status != ConversionStatus::success) {
+    return fail(StatusOf(written.status), written.message, false);
+  }
   return result;
 }
 
@@ -375,6 +384,28 @@ std::span<const Format> Formats() {
     return all;
   }();
   return formats;
+}
+
+PositionsStep StepOfPositions(std::span<const double> positions) {
+  PositionsStep result;
+  if (positions.empty()) {
+    result.status = Status::invalidScan;
+    result.message = "THE SCAN HOLDS NO POINTS";
+    return result;
+  }
+  ListedStep listed = StepOfListedPositions(positions, DecimalsShown(positions));
+  result.largestDeviation = listed.evenness.largestDeviation;
+  result.tolerance = listed.evenness.tolerance;
+  if (!listed.refusal.empty()) {
+    result.status = Status::invalidScan;
+    result.message = std::string(listed.refusal);
+    return result;
+  }
+  result.start = listed.start;
+  result.step = listed.step;
+  result.end = listed.end;
+  result.notes = std::move(listed.notes);
+  return result;
 }
 
 std::string_view Version() { return KAVIT_VERSION; }

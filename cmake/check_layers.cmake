@@ -9,6 +9,7 @@ set(rules
     "formats|formats/catalog/|ui/|app/|api/|kavit/|Q"
     "formats/catalog|ui/|app/|api/|kavit/|Q"
     "api|ui/|app/|Q"
+    "python|core/|formats/|ui/|app/|api/|Q"
     "include/kavit|core/|formats/|ui/|app/|api/|Q"
     "ui|app/|Q"
     "ui/qt|app/"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <system_error>
+#include <utility>
 
 #include "core/powder_pattern.h"
 #include "formats/support/scan_input.h"
@@ -118,15 +119,17 @@ std::optional<std::string> DeviationNote(const PositionsEvenness& evenness) {
          " degrees off a constant step";
 }
 
-bool TakeListedPositions(ScanInput& input, std::span<const double> positions,
-                         std::int32_t decimalsPrinted) {
-  if (positions.empty()) return true;
+ListedStep StepOfListedPositions(std::span<const double> positions, std::int32_t decimalsPrinted) {
+  ListedStep listed;
+  if (positions.empty()) return listed;
   const std::optional<float> first = AsFloat(positions.front());
   const std::optional<float> last = AsFloat(positions.back());
-  if (!first || !last) return input.refuse("A 2-THETA POSITION IS OUT OF RANGE");
+  if (!first || !last) {
+    listed.refusal = "A 2-THETA POSITION IS OUT OF RANGE";
+    return listed;
+  }
   const auto points = static_cast<std::int64_t>(positions.size());
-  const PositionsEvenness evenness =
-      EvennessOfPositions(positions, decimalsPrinted, PrintedDecimals::atLeast);
+  listed.evenness = EvennessOfPositions(positions, decimalsPrinted, PrintedDecimals::atLeast);
   // Whether every position lies within a thousandth of the step of first + i * step.
   const auto keepTo = [&positions](double step) {
     const double tolerance = std::fabs(step) / 1000.0;
@@ -140,25 +143,46 @@ bool TakeListedPositions(ScanInput& input, std::span<const double> positions,
   // itself: 0.02626 must not become 0.0263 when the points are listed at 0.02626.
   float step = StepOfPoints(*first, *last, points);
   if (points > 1 && !keepTo(static_cast<double>(step))) {
-    step = AsFloat(evenness.spacing).value_or(0.0F);
+    step = AsFloat(listed.evenness.spacing).value_or(0.0F);
   }
   // A scan that stands still in 2-theta (a time scan, a rocking curve) has no step to convert.
-  if (points > 1 && !(step != 0.0F)) return input.refuse("THE 2-THETA POSITIONS DO NOT MOVE");
+  if (points > 1 && !(step != 0.0F)) {
+    listed.refusal = "THE 2-THETA POSITIONS DO NOT MOVE";
+    return listed;
+  }
   // Evenness is measured from the line through the first and the last position, not from the
   // single-precision step: its rounding (a few parts in 10^8 of 0.001) grows past a thousandth
   // of a step over tens of thousands of points.
-  if (!evenness.even) return input.refuse(kUnevenlyStepped);
-  PowderPattern& pattern = input.pattern();
-  pattern.twoThetaStart = *first;
-  pattern.twoThetaEnd = *last;
-  pattern.twoThetaStep = step;
+  if (!listed.evenness.even) {
+    listed.refusal = kUnevenlyStepped;
+    return listed;
+  }
+  listed.start = *first;
+  listed.end = *last;
+  listed.step = step;
   if (positions.size() > 1) {
     std::array<char, 32> digits{};  // the shortest form that reads back as the step
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), step);
-    input.note("the 2-theta positions are listed point by point: taken as a constant step of " +
-               std::string(digits.data(), written.ptr));
+    listed.notes.push_back(
+        "the 2-theta positions are listed point by point: taken as a constant step of " +
+        std::string(digits.data(), written.ptr));
   }
-  if (const std::optional<std::string> strayed = DeviationNote(evenness)) input.note(*strayed);
+  if (std::optional<std::string> strayed = DeviationNote(listed.evenness)) {
+    listed.notes.push_back(std::move(*strayed));
+  }
+  return listed;
+}
+
+bool TakeListedPositions(ScanInput& input, std::span<const double> positions,
+                         std::int32_t decimalsPrinted) {
+  const ListedStep listed = StepOfListedPositions(positions, decimalsPrinted);
+  if (!listed.refusal.empty()) return input.refuse(listed.refusal);
+  if (positions.empty()) return true;
+  PowderPattern& pattern = input.pattern();
+  pattern.twoThetaStart = listed.start;
+  pattern.twoThetaEnd = listed.end;
+  pattern.twoThetaStep = listed.step;
+  for (const std::string& note : listed.notes) input.note(note);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavit {
 
@@ -55,6 +56,20 @@ PositionsEvenness EvennessOfPositions(std::span<const double> positions,
 std::optional<std::string> DeviationNote(const PositionsEvenness& evenness);
 
 inline constexpr std::string_view kUnevenlyStepped = "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED";
+
+// The constant step listed positions are taken as: the start and the end as single-precision
+// values, the step as four decimals give it where every position keeps within a thousandth of a
+// step to it, else the spacing of the line through the ends (0.02626 must not become 0.0263).
+// Positions that are not even, or that do not move, are refused with the reason.
+struct ListedStep {
+  float start = 0;
+  float step = 0;
+  float end = 0;
+  PositionsEvenness evenness{};
+  std::string_view refusal{};        // empty when the positions are a constant-step scan
+  std::vector<std::string> notes{};  // the step taken, and how far the positions stray from it
+};
+ListedStep StepOfListedPositions(std::span<const double> positions, std::int32_t decimalsPrinted);
 
 // The start, end and step of a scan whose positions are listed (see
 // ScanInput::takeListedPositions).

@@ -146,8 +146,12 @@ struct ConvertOptions {
 struct ConvertResult {
   Status status = Status::success;
   std::string message{};  // as the programs print it; empty for a success
-  ReadResult read{};      // the reading, its scan as read (before the intensity floor)
-  WriteResult written{};  // the writing; its status success only when the output is in place
+  // The reading, its scan as read (before the intensity floor); a conversion that ended before
+  // the reading ran has not read the file either, and says why here too.
+  ReadResult read{};
+  // The writing; its status success only when the output is in place, else that of a failure of
+  // the output: its format, opening it, it being the input, writing it.
+  WriteResult written{};
   // What the reading assumed, then what the output does not hold.
   std::vector<std::string> notes() const;
   bool ok() const { return status == Status::success; }
@@ -186,6 +190,23 @@ struct Format {
 
 // Every format, in the order of the programs' lists.
 std::span<const Format> Formats();
+
+// 2-theta positions listed point by point, taken as a constant-step scan as the readers of
+// listed positions take them: even when every position lies within the larger of a hundredth of
+// the step and what printing to the decimals the values show moves it, of the line through the
+// first and the last.
+struct PositionsStep {
+  Status status = Status::success;  // invalidScan: none, not evenly stepped, or not moving
+  std::string message{};            // the readers' refusal ("THE 2-THETA POSITIONS ARE NOT ...")
+  float start = 0;
+  float step = 0;
+  float end = 0;
+  double largestDeviation = 0;       // of a position from the line through the ends, in degrees
+  double tolerance = 0;              // the largest deviation an even scan may have
+  std::vector<std::string> notes{};  // the step taken, and how far positions stray from it
+  bool ok() const { return status == Status::success; }
+};
+PositionsStep StepOfPositions(std::span<const double> positions);
 
 // The texts of the answers, as the batch converter and the dialog boxes take them: each option's
 // name ("alpha1"), what it takes ("TEXT", or nothing for a switch), its help, and the layout its
