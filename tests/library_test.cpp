@@ -313,16 +313,57 @@ TEST(Library, AConversionNeverWritesOverItsInput) {
   EXPECT_FALSE(same.read.ok());  // nothing was read
   EXPECT_EQ(ReadFile(input), bytes);
 
+  // A failure of the output is the writing's; one of the input is the reading's alone.
   const ConvertResult noFolder = ConvertFile(input, dir.file("no/such/folder/out.gsa"));
   EXPECT_EQ(noFolder.status, Status::cannotOpenOutput);
   EXPECT_EQ(noFolder.message, "ERROR OPENING OUTPUT DATA FILE");
+  for (const ConvertResult* output : {&same, &noFolder}) {
+    EXPECT_EQ(output->written.status, output->status);
+    EXPECT_EQ(output->written.message, output->message);
+  }
+  const ConvertResult noFormat = ConvertFile(input, dir.file("out.zzz"));
+  EXPECT_EQ(noFormat.written.status, Status::noFormat);
 
   // A reading that fails makes no output.
   const std::string cut = dir.file("cut.uxd");
   WriteFile(cut, bytes.substr(0, bytes.size() - 30));
   const ConvertResult failed = ConvertFile(cut, dir.file("out.gsa"));
   EXPECT_EQ(failed.status, Status::unexpectedEnd);
+  EXPECT_EQ(failed.read.status, Status::unexpectedEnd);
+  EXPECT_TRUE(failed.written.ok());  // never tried
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.gsa")));
+}
+
+// Positions listed point by point are a constant step as the readers of listed positions take
+// them: within printing or a hundredth of a step of the line through the ends.
+TEST(Library, ListedPositionsAreTakenAsTheReadersTakeThem) {
+  std::vector<double> even;
+  for (int i = 0; i < 500; ++i) even.push_back(10.0 + 0.02 * i);
+  const PositionsStep step = StepOfPositions(even);
+  ASSERT_TRUE(step.ok()) << step.message;
+  EXPECT_EQ(step.start, 10.0F);
+  EXPECT_EQ(step.step, 0.02F);
+  EXPECT_EQ(step.end, static_cast<float>(even.back()));
+  EXPECT_LE(step.largestDeviation, step.tolerance);
+
+  std::vector<double> strayed = even;
+  strayed[250] += 0.05;
+  std::vector<double> still(10, 20.0);
+  struct Case {
+    const char* what;
+    std::vector<double> positions;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a position out of line", strayed, "THE 2-THETA POSITIONS ARE NOT EVENLY STEPPED"},
+           {"positions that stand still", still, "THE 2-THETA POSITIONS DO NOT MOVE"},
+           {"no positions", {}, "THE SCAN HOLDS NO POINTS"}}) {
+    SCOPED_TRACE(c.what);
+    const PositionsStep refused = StepOfPositions(c.positions);
+    EXPECT_EQ(refused.status, Status::invalidScan);
+    EXPECT_EQ(refused.message, c.message);
+  }
+  EXPECT_NEAR(StepOfPositions(strayed).largestDeviation, 0.05, 1e-9);
 }
 
 TEST(Library, TheNotesOfAConversionAreTheReadingsAndTheLosses) {
