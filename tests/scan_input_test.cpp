@@ -263,7 +263,7 @@ TEST(ScanInputCursor, ListedPositionsTakenAsAConstantStep) {
 namespace kavit {
 namespace {
 
-TEST(PointsInRange, NearestWholeNumberWithinAThousandthElseTruncated) {
+TEST(PointsInRange, NearestWholeNumberWithinTheRoundingOfSinglePrecisionElseTruncated) {
   struct Case {
     float start, end, step;
     std::int32_t maxPoints;
@@ -276,7 +276,12 @@ TEST(PointsInRange, NearestWholeNumberWithinAThousandthElseTruncated) {
       {10.0F, 10.2F, 0.02F, 100000, ConversionStatus::success, 11},
       {10.0F, 10.05F, 0.02F, 100000, ConversionStatus::success, 3},    // 3.5: truncated
       {10.0F, 10.0199F, 0.02F, 100000, ConversionStatus::success, 1},  // 1.995: truncated
-      {10.0F, 9.0F, 0.5F, 100000, ConversionStatus::success, -1},      // kept as it is
+      // Over tens of thousands of points the step's rounding moves the quotient further than
+      // a thousandth (49496.9977 here), and no further than it can.
+      {0.5F, 49.996F, 0.001F, 100000, ConversionStatus::success, 49497},
+      {0.5F, 71.993F, 0.001F, 100000, ConversionStatus::success, 71494},
+      {0.5F, 49.9958F, 0.001F, 100000, ConversionStatus::success, 49496},  // 0.2 below
+      {10.0F, 9.0F, 0.5F, 100000, ConversionStatus::success, -1},          // kept as it is
       {10.0F, 80.0F, 0.0F, 100000, ConversionStatus::conversionError, 7},
       {0.0F, 1.0F, 1e-30F, 100000, ConversionStatus::tooManyPoints, 7},
       {10.0F, 80.0F, 0.05F, 1400, ConversionStatus::tooManyPoints, 7},

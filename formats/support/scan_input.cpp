@@ -25,11 +25,21 @@ std::optional<double> WholePointsInRange(float start, float end, float step) {
   const double points =
       (static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step) + 1.0;
   if (!std::isfinite(points)) return std::nullopt;
-  // Single precision can put the quotient a hair below a whole number (an end of 167.95 with
-  // a step of 0.05): a quotient within a thousandth of a whole number is that number.
+  // Single precision puts the quotient off a whole number: a hair below 3300 for an end of
+  // 167.95 with a step of 0.05, and 0.002 below 49 497 for 0.5 to 49.996 by 0.001, where the
+  // step's rounding (up to 6 parts in 10^8) adds up over the points. A quotient within twice what
+  // the rounding of the three values can move it, and never less than a thousandth, is that
+  // whole number; further off, it is truncated.
+  constexpr double kSingleRounding = 0x1p-24;  // of a value, relative to it
   constexpr double kNearWhole = 0.001;
+  const double moved =
+      kSingleRounding *
+      ((std::fabs(static_cast<double>(end)) + std::fabs(static_cast<double>(start))) /
+           std::fabs(static_cast<double>(step)) +
+       std::fabs(points));
   const double nearest = std::round(points);
-  return std::fabs(points - nearest) <= kNearWhole ? nearest : std::trunc(points);
+  return std::fabs(points - nearest) <= std::max(kNearWhole, 2.0 * moved) ? nearest
+                                                                          : std::trunc(points);
 }
 
 }  // namespace

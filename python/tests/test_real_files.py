@@ -5,12 +5,14 @@ look-alikes refused with kavit-convert's message. Skipped where the files are no
 import subprocess
 from pathlib import Path
 
+import numpy as np
 import pytest
 
 import kavit
 from conftest import real_files_dir
 
 FOLDER = real_files_dir()
+WRITTEN_FORMATS = [f.id for f in kavit.formats() if f.can_write]
 
 
 def rows():
@@ -70,3 +72,30 @@ def test_real_file(path: Path, row, kavit_convert, tmp_path):
                       (scan.intensity[-3:], row["last_counts"])]:
         for value, expected in zip(got, (float(v) for v in want.split(","))):
             assert close(float(value), expected, 0.0015 + 1e-6 * abs(expected))
+
+
+@pytest.mark.skipif(FOLDER is None, reason="no real files at hand (KAVIT_REAL_FILES)")
+@pytest.mark.parametrize("path, row", [r for r in rows() if r.values[1]["expect"] == "read"])
+def test_real_file_written_in_every_format(path: Path, row, tmp_path):
+    """Every written format keeps the points, but for what its writing says it loses: 2-theta
+    positions its fields cannot hold (the file then describes another range), counts rounded to
+    whole numbers. A scan a format cannot hold at all is refused whole."""
+    format_id = None if row["from"] == "-" else row["from"]
+    scan = kavit.read(path, format_id, **answers_of(row["options"]))
+    for written in WRITTEN_FORMATS:
+        target = tmp_path / f"scan.{written}"
+        try:
+            said = " ".join(kavit.write(scan, target, written))
+        except (kavit.WriteError, kavit.TooManyPoints):
+            assert not target.exists()
+            continue
+        if "2-theta" in said:
+            continue
+        # An x-y file's title line is a header line to its reader.
+        back = kavit.read(target, written, header_lines=1 if written == "ascii-xy" else 0)
+        assert len(back) == len(scan), written
+        assert back.start == pytest.approx(scan.start, abs=1e-3), written
+        assert back.step == pytest.approx(scan.step, rel=1e-4), written
+        if "intensities" not in said:
+            np.testing.assert_allclose(back.intensity, scan.intensity, rtol=1e-5, atol=1e-3,
+                                       err_msg=written)
