@@ -148,6 +148,16 @@ const std::vector<Reader>& Readers() {
        FormatOf("xye"),
        Text(XyeLines),
        {In(2, 0, 8), In(2, 8, 10), In(2, 18, 8), In(10, 8, 10)}},
+      // The count, and the two numbers of a point line.
+      {"Fit2D chi",
+       FormatOf("chi"),
+       Text(ChiLines),
+       {In(3, 0, 10), In(4, 0, 14), In(4, 14, 14), In(13, 14, 14)}},
+      // The INTER line's factors, and the three numbers of a point line.
+      {"FullProf xys",
+       FormatOf("fullprof-xys"),
+       Text(XysLines),
+       {In(4, 8, 6), In(6, 0, 10), In(6, 10, 9), In(6, 19, 9), In(15, 10, 9)}},
   };
   return readers;
 }

@@ -131,6 +131,7 @@ std::vector<CutCase> Cases() {
       {"Rigaku RAS", FormatOf("ras"), CrLf(RasLines(ten))},
       {"Rigaku RASX", FormatOf("rasx"), Rasx(ten), false},
       {"GSAS FXYE", FormatOf("fxye"), CrLf(FxyeLines(ten))},
+      {"Fit2D chi", FormatOf("chi"), CrLf(ChiLines(ten))},
   };
 }
 

@@ -50,6 +50,8 @@ std::vector<FormatFile> EveryFormat() {
       {"rasx", "scan.rasx", files::Rasx(ten)},
       {"fxye", "scan.fxye", CrLf(files::FxyeLines(ten))},
       {"xye", "scan.xye", CrLf(files::XyeLines(ten))},
+      {"chi", "scan.chi", CrLf(files::ChiLines(ten))},
+      {"fullprof-xys", "scan.xys", CrLf(files::XysLines(ten))},
   };
 }
 

@@ -206,6 +206,31 @@ inline std::vector<std::string> XyeLines(const Scan& s) {
   return Join({"1.5406"}, data);
 }
 
+// Fit2D chi: title, x label, y label, the point count, then 2-theta and intensity in E format.
+inline std::vector<std::string> ChiLines(const Scan& s) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right(Quarters(40 + i * s.stepQuarters) + "E+00", 14) +
+                   Right(Count(i) + ".0E+00", 14));
+  }
+  return Join({"quartz.chi: Azimuth/2-theta", "2-Theta Angle (Degrees)", "Intensity",
+               Right(std::to_string(s.points), 10)},
+              data);
+}
+
+// FullProf x-y-sigma: XYDATA and the title, five header lines (an INTER line among them), then
+// 2-theta, intensity and sigma.
+inline std::vector<std::string> XysLines(const Scan& s) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right(Quarters(40 + i * s.stepQuarters), 10) + Right(Count(i), 9) +
+                   Right("00010", 9));
+  }
+  return Join({"XYDATA  Quartz standard", "  measured in 2003", "  at room temperature",
+               "  one more line", "INTER   1.0   1.0   0  0", "TEMP  300.0"},
+              data);
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;

@@ -12,6 +12,8 @@
 #include "formats/bruker_raw.h"
 #include "formats/catalog/detection.h"
 #include "formats/dbw.h"
+#include "formats/fit2d_chi.h"
+#include "formats/fullprof_xys.h"
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
 #include "formats/gsas_fxye.h"
@@ -40,10 +42,11 @@ constexpr FormatInfo kBlankFormat{.filterDescription = "All Files",
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
 constexpr std::array kRegistry{
-    kBlankFormat,      kAsciiXyFormat,    kGsasFormat,     kStoeRawFormat,   kSiemensUxdFormat,
-    kScintagArdFormat, kDbwFormat,        kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
-    kStoeAsciiFormat,  kPhilipsUdfFormat, kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
-    kRigakuRasFormat,  kRigakuRasxFormat, kGsasFxyeFormat, kAsciiXyeFormat,
+    kBlankFormat,       kAsciiXyFormat,    kGsasFormat,     kStoeRawFormat,   kSiemensUxdFormat,
+    kScintagArdFormat,  kDbwFormat,        kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
+    kStoeAsciiFormat,   kPhilipsUdfFormat, kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
+    kRigakuRasFormat,   kRigakuRasxFormat, kGsasFxyeFormat, kAsciiXyeFormat,  kFit2dChiFormat,
+    kFullprofXysFormat,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for
