@@ -132,7 +132,8 @@ class ScanInput final : public RecordSource {
 // The number of points of a scan that a file describes only by its 2-theta range and step:
 // (end - start) / step + 1, worked out in double precision from the single-precision fields;
 // the nearest whole number when the quotient lies within what the fields' rounding can move it
-// (never less than a thousandth), else truncated toward zero. An end below the start gives a count of 0 or less, which is kept.
+// (never less than a thousandth), else truncated toward zero. An end below the start gives a count
+// of 0 or less, which is kept.
 //
 // The count is converted to an integer only when it is finite and in range:
 // - success: `count` holds the count;
