@@ -19,6 +19,7 @@ class AnswerQuestions final : public CodecQuestions {
   bool askSlitConfiguration() override { return write_.renormalise; }
   AsciiOutputAnswers askAsciiOutput(PowderPattern& pattern) override;
   std::int32_t askScan(std::int32_t, std::int32_t proposed) override { return proposed; }
+  TableColumns askColumns(std::span<const std::string> names, TableColumns proposed) override;
 
  private:
   ReadAnswers read_;

@@ -1,7 +1,15 @@
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "api/answer_questions.h"
+#include "core/text.h"
 #include "core/typed_field.h"
 #include "kavit/kavit.h"
 
@@ -16,7 +24,7 @@ constexpr std::string_view kRatioInitial = "0.5";
 
 float Initial(std::string_view text) { return ReadTypedReal(text, kWavelengthLayout).value_or(0); }
 
-constexpr std::array<AnswerOption, 11> kAnswerOptions{{
+constexpr std::array<AnswerOption, 12> kAnswerOptions{{
     {"alpha1", "TEXT",
      "wavelength alpha1 (read as F8.5: \"1.5406\"; without a point, five\nimplied decimals)",
      kWavelengthLayout, false},
@@ -30,6 +38,10 @@ constexpr std::array<AnswerOption, 11> kAnswerOptions{{
     {"header-lines", "TEXT", "header lines to skip in an x-y input file (I5)", kHeaderLinesLayout,
      false},
     {"read-sigma", "", "read a sigma(I) column from an x-y input file", "", false},
+    {"columns", "X,Y[,SIGMA]",
+     "the 2theta, intensity and sigma(I) columns of a table, by name or\nnumber from 1 "
+     "(\"twotheta,intensity\"; default: found by their names)",
+     "", false},
     {"no-title-line", "", "write no title line into an x-y output file", "", true},
     {"output-title", "TEXT", "title line of an x-y output file (A60)", kTitleLayout, true},
     {"write-sigma", "", "write a sigma(I) column into an x-y output file", "", true},
@@ -37,7 +49,59 @@ constexpr std::array<AnswerOption, 11> kAnswerOptions{{
      true},
 }};
 
+// The items of a columns answer: "twotheta,intensity" gives two, "2,6,7" three.
+std::vector<std::string_view> ColumnItems(std::string_view text) {
+  std::vector<std::string_view> items;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    std::string_view item =
+        text.substr(from, comma == std::string_view::npos ? comma : comma - from);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    items.push_back(item);
+    if (comma == std::string_view::npos) return items;
+    from = comma + 1;
+  }
+}
+
+std::optional<std::string> ColumnsFault(std::string_view text) {
+  const std::vector<std::string_view> items = ColumnItems(text);
+  const bool empty =
+      std::any_of(items.begin(), items.end(), [](std::string_view item) { return item.empty(); });
+  if (items.size() < 2 || items.size() > 3 || empty) {
+    return "'" + std::string(text) + "' names no columns: X,Y or X,Y,SIGMA (names or numbers)";
+  }
+  return std::nullopt;
+}
+
+// A column by its name (the case of letters aside) or its number from 1; 0 for none.
+std::int32_t ColumnOf(std::string_view item, std::span<const std::string> names) {
+  std::size_t number = 0;
+  const auto read = std::from_chars(item.data(), item.data() + item.size(), number);
+  if (read.ec == std::errc() && read.ptr == item.data() + item.size()) {
+    return number >= 1 && number <= names.size() ? static_cast<std::int32_t>(number) : 0;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i].size() != item.size()) continue;
+    if (std::equal(item.begin(), item.end(), names[i].begin(),
+                   [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); })) {
+      return static_cast<std::int32_t>(i + 1);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+TableColumns AnswerQuestions::askColumns(std::span<const std::string> names,
+                                         TableColumns proposed) {
+  if (!read_.columns || ColumnsFault(*read_.columns)) return proposed;
+  const std::vector<std::string_view> items = ColumnItems(*read_.columns);
+  return {.twoTheta = ColumnOf(items[0], names),
+          .intensity = ColumnOf(items[1], names),
+          .sigma = items.size() > 2 ? ColumnOf(items[2], names) : 0};
+}
 
 void AnswerQuestions::askWavelengths(PowderPattern& pattern) {
   pattern.wavelength1 = read_.alpha1.value_or(Initial(kAlpha1Initial));
@@ -93,6 +157,11 @@ std::optional<std::string> SetAnswer(ReadAnswers& read, WriteAnswers& write, std
     const std::optional<std::int32_t> value = ReadTypedInteger(text, kHeaderLinesLayout);
     if (!value) return refused(kHeaderLinesLayout);
     read.headerLines = *value;
+    return std::nullopt;
+  }
+  if (name == "columns") {
+    if (const std::optional<std::string> fault = ColumnsFault(text)) return fault;
+    read.columns = std::string(text);
     return std::nullopt;
   }
   if (name == "output-title") {

@@ -80,7 +80,7 @@ Exit status: 0 when every file converted, 1 when a conversion failed (the others
 // One line per format of the registry: id, name, extension and what can be done with it.
 std::string FormatLine(const FormatInfo& format) {
   std::string line = "  " + std::string(format.batchId);
-  line.resize(14, ' ');
+  line.resize(std::max<std::size_t>(14, line.size() + 1), ' ');
   line += format.name;
   line.resize(35, ' ');
   line += format.filterPattern.substr(1);  // "*.gsa"

@@ -187,6 +187,9 @@ class ChosenAnswers final : public CodecQuestions {
   std::int32_t askScan(std::int32_t scanCount, std::int32_t proposed) override {
     return chosen_->askScan(scanCount, proposed);
   }
+  TableColumns askColumns(std::span<const std::string> names, TableColumns proposed) override {
+    return chosen_->askColumns(names, proposed);
+  }
 
  private:
   AnswerQuestions asOpened_{ReadAnswers{}, MostCode()};

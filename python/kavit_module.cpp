@@ -79,10 +79,17 @@ void SetNumber(Answers& answers, std::string_view name, const py::handle& value)
     throw py::value_error(std::string(name) + " takes a finite number, not " +
                           py::repr(value).cast<std::string>());
   }
-  if (name == "alpha1") answers.read.alpha1 = real;
-  if (name == "alpha2") answers.read.alpha2 = real;
-  if (name == "ratio") answers.read.ratio = real;
-  if (name == "count-time") answers.read.countTime = real;
+  if (name == "alpha1") {
+    answers.read.alpha1 = real;
+  } else if (name == "alpha2") {
+    answers.read.alpha2 = real;
+  } else if (name == "ratio") {
+    answers.read.ratio = real;
+  } else if (name == "count-time") {
+    answers.read.countTime = real;
+  } else {
+    throw py::type_error(std::string(name) + " takes a text");
+  }
 }
 
 // The answers of a call, from its keyword arguments: named after kavit-convert's options with
@@ -114,11 +121,11 @@ Answers AnswersOf(const py::dict& keywords, std::string_view call, bool reading,
     }
     const bool number = (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) &&
                         !py::isinstance<py::bool_>(value);
-    if (!number || name == "title" || name == "output-title") {
-      throw py::type_error(
-          py::str(key).cast<std::string>() + " takes " +
-          (name == "title" || name == "output-title" ? "a text" : "a number or its text") +
-          ", not " + py::repr(value).cast<std::string>());
+    const bool textOnly = name == "title" || name == "output-title" || name == "columns";
+    if (!number || textOnly) {
+      throw py::type_error(py::str(key).cast<std::string>() + " takes " +
+                           (textOnly ? "a text" : "a number or its text") + ", not " +
+                           py::repr(value).cast<std::string>());
     }
     SetNumber(answers, name, value);
   }

@@ -223,6 +223,23 @@ constexpr std::array kControls{
 }  // namespace
 }  // namespace scan_dialog
 
+// 121: which columns of a table of named columns hold 2-theta, the intensity and its sigma.
+namespace columns_dialog {
+namespace {
+constexpr std::array kControls{
+    OkButton({68, 98, 50, 14}),
+    Label(kExplanation, "Choose the columns of the table to convert:", {35, 8, 145, 20}),
+    Label(kTwoThetaLabel, "2theta:", {35, 34, 40, 10}),
+    DropDownList(kTwoThetaList, {80, 32, 95, 80}),
+    Label(kIntensityLabel, "Intensity:", {35, 54, 40, 10}),
+    DropDownList(kIntensityList, {80, 52, 95, 80}),
+    Label(kSigmaLabel, "Sigma(I):", {35, 74, 40, 10}),
+    DropDownList(kSigmaList, {80, 72, 95, 80}),
+    Icon(dialog_icon::kQuestion, 8, 8),
+};
+}  // namespace
+}  // namespace columns_dialog
+
 namespace {
 
 struct Frame {
@@ -270,6 +287,8 @@ constexpr std::array kTemplates{
              kCloseBoxFrame, ascii_output_dialog::kControls),
     Template(scan_dialog::kTemplate, "KAVIT 2.10: Scan to convert", 186, 80, kCloseBoxFrame,
              scan_dialog::kControls),
+    Template(columns_dialog::kTemplate, "KAVIT 2.10: Table columns", 186, 120, kCloseBoxFrame,
+             columns_dialog::kControls),
 };
 
 static_assert(std::is_sorted(kTemplates.begin(), kTemplates.end(),

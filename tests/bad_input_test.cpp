@@ -158,6 +158,12 @@ const std::vector<Reader>& Readers() {
        FormatOf("fullprof-xys"),
        Text(XysLines),
        {In(4, 8, 6), In(6, 0, 10), In(6, 10, 9), In(6, 19, 9), In(15, 10, 9)}},
+      // The three numbers of a row read; the scan column is compared as text.
+      {"Column table",
+       FormatOf("column-table"),
+       Text(TableLines),
+       {In(1, 5, 10), In(1, 15, 10), In(1, 25, 8), In(10, 15, 10)}},
+      {"CSV", FormatOf("csv"), Text(CsvLines), {In(1, 0, 6), In(1, 7, 4), In(10, 7, 4)}},
   };
   return readers;
 }

@@ -52,6 +52,8 @@ std::vector<FormatFile> EveryFormat() {
       {"xye", "scan.xye", CrLf(files::XyeLines(ten))},
       {"chi", "scan.chi", CrLf(files::ChiLines(ten))},
       {"fullprof-xys", "scan.xys", CrLf(files::XysLines(ten))},
+      {"column-table", "scan.tsv", CrLf(files::TableLines(ten))},
+      {"csv", "scan.csv", CrLf(files::CsvLines(ten))},
   };
 }
 
@@ -214,7 +216,7 @@ TEST(Library, AnAnswerItsBoxWouldRefuseIsRefused) {
   EXPECT_FALSE(write.titleLine);
   // Every option of the table is known to SetAnswer.
   for (const AnswerOption& option : AnswerOptions()) {
-    const std::string text = option.value.empty() ? "" : "1";
+    const std::string text = option.value.empty() ? "" : option.name == "columns" ? "1,2" : "1";
     EXPECT_EQ(SetAnswer(read, write, option.name, text), std::nullopt) << option.name;
   }
 }

@@ -83,11 +83,11 @@ TEST(DialogTemplates, ListsTheNineTemplatesInIdOrderAndFindsTheirControls) {
           << dialog.id << "/" << control.id;
     }
   }
-  EXPECT_EQ(ids,
-            (std::vector<int>{
-                main_dialog::kTemplate, parameters_dialog::kTemplate, failure_dialog::kTemplate,
-                success_dialog::kTemplate, wavelength_dialog::kTemplate, xy_input_dialog::kTemplate,
-                slit_dialog::kTemplate, ascii_output_dialog::kTemplate, scan_dialog::kTemplate}));
+  EXPECT_EQ(ids, (std::vector<int>{main_dialog::kTemplate, parameters_dialog::kTemplate,
+                                   failure_dialog::kTemplate, success_dialog::kTemplate,
+                                   wavelength_dialog::kTemplate, xy_input_dialog::kTemplate,
+                                   slit_dialog::kTemplate, ascii_output_dialog::kTemplate,
+                                   scan_dialog::kTemplate, columns_dialog::kTemplate}));
   const DialogTemplate& main = *FindDialogTemplate(main_dialog::kTemplate);
   EXPECT_EQ(FindControlTemplate(main, kNoControlId), nullptr);  // the icons
   EXPECT_EQ(FindControlTemplate(main, kOkButton), nullptr);

@@ -142,6 +142,33 @@ TEST_F(OptionDialogs, TheScanDialogListsTheScansWithTheProposedOneSelected) {
   }
 }
 
+TEST_F(OptionDialogs, TheColumnsDialogOffersEveryColumnWithTheNamedOnesSelected) {
+  const std::vector<std::string> names{"imagenum", "twotheta", "intensity", "esd"};
+  std::vector<std::string> sigmaEntries;
+  int shownTwoTheta = 0;
+  int shownSigma = 0;
+  t.toolkit.queuePlay(columns_dialog::kTemplate, [&](MemoryUser& user) {
+    sigmaEntries = user.entries(columns_dialog::kSigmaList);
+    shownTwoTheta = user.selection(columns_dialog::kTwoThetaList);
+    shownSigma = user.selection(columns_dialog::kSigmaList);
+    user.pick(columns_dialog::kIntensityList, 1);
+    user.pick(columns_dialog::kSigmaList, 1);  // "(none)"
+    user.press(kOkButton);
+  });
+  const TableColumns chosen =
+      ColumnsDialog(t.toolkit, names, {.twoTheta = 2, .intensity = 3, .sigma = 4});
+  EXPECT_EQ(chosen, (TableColumns{.twoTheta = 2, .intensity = 1, .sigma = 0}));
+  EXPECT_EQ(sigmaEntries, (std::vector<std::string>{"(none)", "1: imagenum", "2: twotheta",
+                                                    "3: intensity", "4: esd"}));
+  EXPECT_EQ(shownTwoTheta, 2);
+  EXPECT_EQ(shownSigma, 5);
+
+  // Accepted as it opens: what the names told, a column they told none for left at 0.
+  t.toolkit.queuePlay(columns_dialog::kTemplate, [](MemoryUser& user) { user.press(kOkButton); });
+  EXPECT_EQ(ColumnsDialog(t.toolkit, names, {.twoTheta = 2, .intensity = 0, .sigma = 0}),
+            (TableColumns{.twoTheta = 2, .intensity = 0, .sigma = 0}));
+}
+
 TEST_F(OptionDialogs, AsciiOutputTakesTheEditedTitleOnlyWhenItIsWritten) {
   p.title.assign("Quartz");
   EXPECT_EQ(AsciiOutputDialog(t.toolkit, p).writeTitle, true);  // accepted unchanged

@@ -231,6 +231,26 @@ inline std::vector<std::string> XysLines(const Scan& s) {
               data);
 }
 
+// A table of named columns: a scan number, 2-theta, the intensity and its sigma, blank-separated.
+inline std::vector<std::string> TableLines(const Scan& s) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right("1", 5) + Right(Quarters(40 + i * s.stepQuarters), 10) +
+                   Right(Count(i) + ".0", 10) + Right("10.0", 8));
+  }
+  return Join({"scan  twotheta intensity   sigma"}, data);
+}
+
+// CSV as KAVIT writes it: the names line, then 2-theta, intensity and sigma.
+inline std::vector<std::string> CsvLines(const Scan& s) {
+  std::vector<std::string> data;
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    data.push_back(Right(Quarters(40 + i * s.stepQuarters), 6) + "," + Right(Count(i), 4) + "," +
+                   "10");
+  }
+  return Join({"2theta,intensity,sigma"}, data);
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;

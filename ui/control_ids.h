@@ -106,6 +106,17 @@ inline constexpr int kExplanation = 1046;
 inline constexpr int kScanList = 1047;
 }  // namespace scan_dialog
 
+namespace columns_dialog {
+inline constexpr int kTemplate = 121;
+inline constexpr int kExplanation = 1048;
+inline constexpr int kTwoThetaList = 1049;
+inline constexpr int kIntensityList = 1050;
+inline constexpr int kSigmaList = 1051;
+inline constexpr int kTwoThetaLabel = 1052;
+inline constexpr int kIntensityLabel = 1053;
+inline constexpr int kSigmaLabel = 1054;
+}  // namespace columns_dialog
+
 // The pictures the templates place; icons carry no control id.
 namespace dialog_icon {
 inline constexpr int kEmblem = 110;

@@ -184,4 +184,41 @@ std::int32_t ScanDialog(DialogToolkit& toolkit, std::int32_t scanCount, std::int
   return selection >= 1 && selection <= scanCount ? selection : proposed;
 }
 
+TableColumns ColumnsDialog(DialogToolkit& toolkit, std::span<const std::string> names,
+                           TableColumns proposed) {
+  using namespace columns_dialog;
+  Dialog dialog;
+  if (names.empty() || !toolkit.initDialog(kTemplate, dialog)) return proposed;
+  const auto count = static_cast<std::int32_t>(names.size());
+  // The sigma list has "(none)" first: its rows are the columns shifted by one.
+  const auto fill = [&](int list, bool withNone, std::int32_t selected) {
+    const std::int32_t shift = withNone ? 1 : 0;
+    toolkit.setInteger(dialog, list, count + shift, ValueKind::entryCount());
+    if (withNone) toolkit.setText(dialog, list, "(none)", ValueKind::entry(1));
+    for (std::int32_t column = 1; column <= count; ++column) {
+      toolkit.setText(dialog, list,
+                      std::to_string(column) + ": " + names[static_cast<std::size_t>(column - 1)],
+                      ValueKind::entry(column + shift));
+    }
+    if (selected >= 0 && selected <= count && (selected >= 1 || withNone)) {
+      toolkit.setInteger(dialog, list, selected + shift, ValueKind::selection());
+    }
+  };
+  fill(kTwoThetaList, false, proposed.twoTheta);
+  fill(kIntensityList, false, proposed.intensity);
+  fill(kSigmaList, true, proposed.sigma);
+  toolkit.runModal(dialog);
+  const auto chosen = [&](int list, bool withNone, std::int32_t fallback) {
+    int selection = 0;
+    toolkit.getInteger(dialog, list, selection, ValueKind::selection());
+    const std::int32_t column = selection - (withNone ? 1 : 0);
+    return selection >= 1 && column <= count ? column : fallback;
+  };
+  const TableColumns answer{.twoTheta = chosen(kTwoThetaList, false, proposed.twoTheta),
+                            .intensity = chosen(kIntensityList, false, proposed.intensity),
+                            .sigma = chosen(kSigmaList, true, proposed.sigma)};
+  toolkit.releaseDialog(dialog);
+  return answer;
+}
+
 }  // namespace kavit

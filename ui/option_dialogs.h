@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "core/codec_questions.h"
@@ -37,7 +39,13 @@ AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& patt
 // selected.
 std::int32_t ScanDialog(DialogToolkit& toolkit, std::int32_t scanCount, std::int32_t proposed);
 
-// The codecs' questions asked in the four option dialogs of a toolkit.
+// Asks which columns of a table hold 2-theta, the intensity and its sigma (the sigma list starts
+// with "(none)"), with `proposed` selected: the columns chosen, or `proposed` where the dialog
+// cannot be shown or a list has no selection.
+TableColumns ColumnsDialog(DialogToolkit& toolkit, std::span<const std::string> names,
+                           TableColumns proposed);
+
+// The codecs' questions asked in the option dialogs of a toolkit.
 class ToolkitQuestions final : public CodecQuestions {
  public:
   explicit ToolkitQuestions(DialogToolkit& toolkit) : toolkit_(toolkit) {}
@@ -51,6 +59,9 @@ class ToolkitQuestions final : public CodecQuestions {
   }
   std::int32_t askScan(std::int32_t scanCount, std::int32_t proposed) override {
     return ScanDialog(toolkit_, scanCount, proposed);
+  }
+  TableColumns askColumns(std::span<const std::string> names, TableColumns proposed) override {
+    return ColumnsDialog(toolkit_, names, proposed);
   }
 
  private:

@@ -11,6 +11,7 @@
 #include "formats/bruker_brml.h"
 #include "formats/bruker_raw.h"
 #include "formats/catalog/detection.h"
+#include "formats/column_table.h"
 #include "formats/dbw.h"
 #include "formats/fit2d_chi.h"
 #include "formats/fullprof_xys.h"
@@ -42,11 +43,11 @@ constexpr FormatInfo kBlankFormat{.filterDescription = "All Files",
 // The output list shows the entries up to and including Scintag ARD, which cannot be written
 // and is answered with "not yet available"; the rest are read only.
 constexpr std::array kRegistry{
-    kBlankFormat,       kAsciiXyFormat,    kGsasFormat,     kStoeRawFormat,   kSiemensUxdFormat,
-    kScintagArdFormat,  kDbwFormat,        kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
-    kStoeAsciiFormat,   kPhilipsUdfFormat, kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
-    kRigakuRasFormat,   kRigakuRasxFormat, kGsasFxyeFormat, kAsciiXyeFormat,  kFit2dChiFormat,
-    kFullprofXysFormat,
+    kBlankFormat,       kAsciiXyFormat,     kGsasFormat,     kStoeRawFormat,   kSiemensUxdFormat,
+    kScintagArdFormat,  kDbwFormat,         kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
+    kStoeAsciiFormat,   kPhilipsUdfFormat,  kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
+    kRigakuRasFormat,   kRigakuRasxFormat,  kGsasFxyeFormat, kAsciiXyeFormat,  kFit2dChiFormat,
+    kFullprofXysFormat, kColumnTableFormat, kCsvFormat,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for

@@ -80,6 +80,9 @@ struct ReadAnswers {
   bool readSigma = false;
   // Which scan of a file that holds several: 1 for the first.
   std::int32_t scan = 1;
+  // Tables of named columns: the 2-theta, intensity and (optional) sigma columns, by name or
+  // number from 1, separated by commas ("twotheta,intensity" or "2,6,7"); unset: found by name.
+  std::optional<std::string> columns{};
 };
 
 // The answers to the questions a writing may ask.

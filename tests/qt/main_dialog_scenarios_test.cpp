@@ -206,7 +206,7 @@ TYPED_TEST(MainDialogScenarios, StartsWithTheFormatListsFilledAndNothingSelected
     const std::vector<std::string> output = window.entries(kOutputList);
     // The classic writers in their places, then the formats written beside them.
     std::vector<std::string> written(input.begin(), input.begin() + 7);
-    written.insert(written.end(), {"GSAS fxye", "Ascii xye"});
+    written.insert(written.end(), {"GSAS fxye", "Ascii xye", "CSV"});
     EXPECT_EQ(output, written);
     EXPECT_EQ(window.selection(kInputList), 0);
     EXPECT_EQ(window.selection(kOutputList), 0);

@@ -44,13 +44,13 @@ TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
   EXPECT_EQ(filters,
             (QStringList{"All Files (*)", "Ascii .dat (*.dat)", "GSAS cw data (*.gsa)",
                          "Stoe raw (*.raw)", "Siemans uxd (*.uxd)", "Scintag Files (*.ard)",
-                         "DBW (*.dbw)", "GSAS fxye (*.fxye)", "Ascii xye (*.xye)"}));
+                         "DBW (*.dbw)", "GSAS fxye (*.fxye)", "Ascii xye (*.xye)", "CSV (*.csv)"}));
   // The input dialog offers every readable pattern at once, each once, after the formats.
   const QStringList input = NameFilters(Request(FormatList::input, 0, true));
   EXPECT_EQ(input.size(), InputFormatCount() + 1);
   EXPECT_EQ(input.last(),
             "All supported formats (*.dat *.gsa *.raw *.uxd *.ard *.dbw *.asc *.mdi *.cif *.udf "
-            "*.xrdml *.brml *.ras *.rasx *.fxye *.xye *.chi *.xys)");
+            "*.xrdml *.brml *.ras *.rasx *.fxye *.xye *.chi *.xys *.tsv *.csv)");
 }
 
 struct QtFileChooserRuns : ::testing::Test {
