@@ -73,12 +73,12 @@ def test_x_y_answers():
 
 
 def test_the_columns_of_a_table():
-    table = b"a b c\n10.00 1 7\n10.02 2 8\n10.04 3 9\n"
+    table = b"a b c d\n10.00 1 7 0\n10.02 2 8 0\n10.04 3 9 0\n"
     assert list(kavit.read(table, "column-table", columns="a,c").intensity) == [7, 8, 9]
     assert list(kavit.read(table, "column-table", columns="1,2,3").sigma) == [7, 8, 9]
     with pytest.raises(kavit.NotThisFormat) as refused:
         kavit.read(table, "column-table")
-    assert refused.value.reason == "NO 2-THETA COLUMN AMONG a, b, c"
+    assert refused.value.reason == "NO 2-THETA COLUMN AMONG a, b, c, d"
     with pytest.raises(ValueError, match="names no columns"):
         kavit.read(table, "column-table", columns="a")
     with pytest.raises(TypeError, match="a text"):
