@@ -64,6 +64,9 @@ struct Reader {
   std::function<std::string(const Scan&)> file;
   std::vector<NumericField> fields;  // text formats: every numeric field of file(Scan{})
   bool binary = false;               // no lines to lengthen
+  // The count of point i as the file stores 100 + i: Philips RD packs counts as square roots,
+  // so the word 100 + i is the count (100 + i)^2 / 100.
+  float (*count)(std::int32_t i) = [](std::int32_t i) { return static_cast<float>(100 + i); };
 };
 
 // The registry's index of a format added after the classic ones.
@@ -164,6 +167,12 @@ const std::vector<Reader>& Readers() {
        Text(TableLines),
        {In(1, 5, 10), In(1, 15, 10), In(1, 25, 8), In(10, 15, 10)}},
       {"CSV", FormatOf("csv"), Text(CsvLines), {In(1, 0, 6), In(1, 7, 4), In(10, 7, 4)}},
+      {"Philips RD",
+       FormatOf("philips-rd"),
+       [](const Scan& s) { return PhilipsRd(s); },
+       {},
+       true,
+       [](std::int32_t i) { return static_cast<float>((100 + i) * (100 + i) / 100); }},
   };
   return readers;
 }
@@ -273,7 +282,7 @@ TEST(BadInput, TheFixturesAreValidScans) {
     const Outcome o = ReadAs(dir, reader.format, reader.file(Scan{}));
     ASSERT_EQ(o.status, ConversionStatus::success);
     EXPECT_EQ(o.pointCount, 10);
-    EXPECT_EQ(o.intensities[9], 109.0F);
+    EXPECT_EQ(o.intensities[9], reader.count(9));
   }
 }
 
@@ -383,7 +392,7 @@ TEST(BadInput, ScansAtAndJustPastMaxPoints) {
     EXPECT_EQ(at.status, ConversionStatus::success);
     EXPECT_EQ(at.pointCount, kMaxPoints);
     ASSERT_EQ(at.intensities.size(), static_cast<std::size_t>(kMaxPoints));
-    EXPECT_EQ(at.intensities.back(), static_cast<float>(100 + kMaxPoints - 1));
+    EXPECT_EQ(at.intensities.back(), reader.count(kMaxPoints - 1));
     EXPECT_TRUE(at.untouchedPastMax);
     const Outcome past = ReadAs(dir, reader.format, reader.file(Scan{kMaxPoints + 1}));
     EXPECT_EQ(past.status, ConversionStatus::tooManyPoints);

@@ -201,7 +201,8 @@ TEST(BatchInfo, TheContentOverridesAnExtensionItClearlyContradicts) {
   std::filesystem::create_directory(dir.file("out"));
   WriteFile(dir.file("named.dat"), kScan);  // UXD content under the x-y extension
   WriteFile(dir.file("plain.txt"), kScan);  // an extension that names no format
-  WriteFile(dir.file("philips.raw"), std::string("V3RD", 4) + std::string(200, '\0'));
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(200, '\0');
+  WriteFile(dir.file("picture.raw"), png);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -231,19 +232,19 @@ TEST(BatchInfo, TheContentOverridesAnExtensionItClearlyContradicts) {
   EXPECT_EQ(ReadFile(dir.file("out/a.gsa")), ReadFile(dir.file("out/b.gsa")));
 
   // A look-alike under an extension of a format: that format's reader tries, after a warning.
-  const Outcome philips = Kavit({"--info", dir.file("philips.raw")});
-  ASSERT_FALSE(philips.err.empty());
-  EXPECT_EQ(philips.err[0], "kavit-convert: warning: " + dir.file("philips.raw") +
+  const Outcome picture = Kavit({"--info", dir.file("picture.raw")});
+  ASSERT_FALSE(picture.err.empty());
+  EXPECT_EQ(picture.err[0], "kavit-convert: warning: " + dir.file("picture.raw") +
                                 ": the extension says stoe-raw but the content looks like a "
-                                "PHILIPS RD file");
+                                "PNG IMAGE file");
   // Without a format, the usage error says what the file looks like.
-  const Outcome unknown = Kavit({dir.file("philips.xyz"), dir.file("out/e.gsa")});
+  const Outcome unknown = Kavit({dir.file("picture.xyz"), dir.file("out/e.gsa")});
   EXPECT_EQ(unknown.status, kExitUsage);
-  WriteFile(dir.file("philips.xyz"), std::string("V3RD", 4) + std::string(200, '\0'));
-  const Outcome named = Kavit({dir.file("philips.xyz"), dir.file("out/e.gsa")});
+  WriteFile(dir.file("picture.xyz"), png);
+  const Outcome named = Kavit({dir.file("picture.xyz"), dir.file("out/e.gsa")});
   EXPECT_EQ(named.err, std::vector<std::string>{"kavit-convert: no input format for '" +
-                                                dir.file("philips.xyz") +
-                                                "': its content looks like a PHILIPS RD file, "
+                                                dir.file("picture.xyz") +
+                                                "': its content looks like a PNG IMAGE file, "
                                                 "which is not read here (see --help)"});
 }
 

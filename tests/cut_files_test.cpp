@@ -132,6 +132,7 @@ std::vector<CutCase> Cases() {
       {"Rigaku RASX", FormatOf("rasx"), Rasx(ten), false},
       {"GSAS FXYE", FormatOf("fxye"), CrLf(FxyeLines(ten))},
       {"Fit2D chi", FormatOf("chi"), CrLf(ChiLines(ten))},
+      {"Philips RD", FormatOf("philips-rd"), PhilipsRd(ten), false},
   };
 }
 

@@ -62,7 +62,7 @@ std::string BrukerRawVersion2() {
   return bytes;
 }
 
-std::string PhilipsRd() { return Bytes("V3RD", 300); }
+std::string PngImage() { return Bytes("\x89PNG\r\n\x1A\n", 300); }
 
 // ---- every format knows its own layouts -------------------------------------------------------
 
@@ -245,8 +245,6 @@ struct LookAlikeCase {
 
 std::vector<LookAlikeCase> LookAlikeCases() {
   return {
-      {PhilipsRd(), true, "PHILIPS RD"},
-      {Bytes("V5RD", 300), true, "PHILIPS RD"},
       {Lines({" Si Std", "BANK 1  5600 1400 CONST   2000.     5.     0.     0. ALT",
               "  64000.  213.8  3.3  64160.  213.8  3.3  64320.  210.1  3.3  64480.  213.3  3.3"}),
        true, "GSAS ALT"},
@@ -354,11 +352,11 @@ TEST(Detection, TheExtensionDecidesUnlessTheContentClearlyDisagrees) {
       {"scan.dat", dbw, "dbw", true},                // a DBW file named like x-y data
       {"scan.asc", stoeAscii, "stoe-ascii", false},  // a shared extension: the content picks
       {"scan.raw", BrukerRawVersion1(), "bruker-raw", false},  // ".raw" is shared too
-      {"scan.raw", PhilipsRd(), "stoe-raw", false},            // no reader fits: the extension's
+      {"scan.raw", PngImage(), "stoe-raw", false},             // no reader fits: the extension's
       {"scan.gsa", "nothing to see\n", "gsas", false},         // nothing known: the extension's
       {"scan.gsa", "Q\n 10.0, 1\n", "gsas", false},  // a mere possibility does not overrule it
       {"scan.xyz", BrukerRawVersion1(), "bruker-raw", false},
-      {"scan.xyz", PhilipsRd(), "(none)", false},
+      {"scan.xyz", PngImage(), "(none)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + ": " + c.chosen);
@@ -383,7 +381,7 @@ TEST(Detection, ARefusalSaysWhatTheFileLooksLike) {
     std::string refusal;
   };
   const std::vector<Case> cases{
-      {"a look-alike", PhilipsRd(), "stoe-raw", "IT LOOKS LIKE A PHILIPS RD FILE"},
+      {"a look-alike", PngImage(), "stoe-raw", "IT LOOKS LIKE A PNG IMAGE FILE"},
       {"another format of the same extension", BrukerRawVersion1(), "stoe-raw",
        "IT LOOKS LIKE A BRUKER RAW FILE"},
       {"another format", CrLf({"_SAMPLE='Q'", "_COUNTS", " 1 2"}), "gsas",

@@ -251,6 +251,31 @@ inline std::vector<std::string> CsvLines(const Scan& s) {
   return Join({"2theta,intensity,sigma"}, data);
 }
 
+// Philips RD (V3): the range and wavelengths as doubles, the sample name, then a 16-bit word a
+// point whose square over 100 is the count.
+inline std::string PhilipsRd(const Scan& s, std::string_view version = "V3RD") {
+  const std::size_t data = version == "V5RD" ? 810 : 250;
+  std::string bytes(data + 2 * static_cast<std::size_t>(s.points), '\0');
+  bytes.replace(0, 4, version);
+  const auto putDouble = [&bytes](std::size_t at, double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>(bits >> (8 * i));
+  };
+  putDouble(94, 1.540562);
+  putDouble(102, 1.54439);
+  const double step = 0.25 * s.stepQuarters;
+  putDouble(214, step);
+  putDouble(222, 10.0);
+  putDouble(230, 10.0 + step * (s.points - 1));
+  bytes.replace(146, 6, "Quartz");
+  for (std::int32_t i = 0; i < s.points; ++i) {
+    const auto word = static_cast<std::uint16_t>(100 + i);
+    bytes[data + 2 * static_cast<std::size_t>(i)] = static_cast<char>(word & 0xFF);
+    bytes[data + 2 * static_cast<std::size_t>(i) + 1] = static_cast<char>(word >> 8);
+  }
+  return bytes;
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;

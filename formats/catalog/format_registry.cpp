@@ -20,6 +20,7 @@
 #include "formats/gsas_fxye.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
+#include "formats/philips_rd.h"
 #include "formats/philips_udf.h"
 #include "formats/rigaku_ras.h"
 #include "formats/rigaku_rasx.h"
@@ -47,7 +48,7 @@ constexpr std::array kRegistry{
     kScintagArdFormat,  kDbwFormat,         kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
     kStoeAsciiFormat,   kPhilipsUdfFormat,  kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
     kRigakuRasFormat,   kRigakuRasxFormat,  kGsasFxyeFormat, kAsciiXyeFormat,  kFit2dChiFormat,
-    kFullprofXysFormat, kColumnTableFormat, kCsvFormat,
+    kFullprofXysFormat, kColumnTableFormat, kCsvFormat,      kPhilipsRdFormat,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for

@@ -32,12 +32,6 @@ std::string_view TextStart(const FileSample& sample) {
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
-// ---- binary files of diffractometers --------------------------------------------------------
-
-bool PhilipsRd(const FileSample& sample) {
-  return StartsWith(sample, "V3RD") || StartsWith(sample, "V5RD");
-}
-
 // ---- GSAS banks of another layout than constant-step counts -----------------------------------
 
 // Whether the BANK line of a GSAS file holds one of the words.
@@ -128,8 +122,7 @@ bool BmpImage(const FileSample& sample) {
 }
 bool PdfDocument(const FileSample& sample) { return StartsWith(sample, "%PDF-"); }
 
-constexpr std::array<LookAlike, 15> kLookAlikes{{
-    {"PHILIPS RD", PhilipsRd},
+constexpr std::array<LookAlike, 14> kLookAlikes{{
     {"GSAS RALF", GsasRalf},  // RALF banks hold ALT records: the binning names them
     {"GSAS TIME-OF-FLIGHT", GsasTimeOfFlight},
     {"GSAS ALT", GsasAlt},

@@ -50,7 +50,7 @@ TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
   EXPECT_EQ(input.size(), InputFormatCount() + 1);
   EXPECT_EQ(input.last(),
             "All supported formats (*.dat *.gsa *.raw *.uxd *.ard *.dbw *.asc *.mdi *.cif *.udf "
-            "*.xrdml *.brml *.ras *.rasx *.fxye *.xye *.chi *.xys *.tsv *.csv)");
+            "*.xrdml *.brml *.ras *.rasx *.fxye *.xye *.chi *.xys *.tsv *.csv *.rd)");
 }
 
 struct QtFileChooserRuns : ::testing::Test {
