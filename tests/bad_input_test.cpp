@@ -148,6 +148,12 @@ const std::vector<Reader>& Readers() {
        FormatOf("xye"),
        Text(XyeLines),
        {In(2, 0, 8), In(2, 8, 10), In(2, 18, 8), In(10, 8, 10)}},
+      // The wavelengths, start, stop, step and count; the first and the last count.
+      {"Rigaku dat",
+       FormatOf("rigaku-dat"),
+       Text(RigakuDatLines),
+       {In(1, 19, 8), In(2, 19, 8), In(4, 19, 8), In(5, 19, 8), In(6, 19, 8), In(7, 19, 8),
+        In(8, 0, 3), In(10, 5, 3)}},
   };
   return readers;
 }
@@ -451,6 +457,10 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
        ConversionStatus::success},
       {"GSAS FXYE point count", FormatOf("fxye"),
        replace(CrLf(FxyeLines(scan)), "BANK 1     10", "BANK 1 1000000000"),
+       ConversionStatus::tooManyPoints},
+      {"Rigaku dat count", FormatOf("rigaku-dat"),
+       replace(CrLf(RigakuDatLines(scan)), RigakuKey("COUNT", "10"),
+               RigakuKey("COUNT", "1000000000")),
        ConversionStatus::tooManyPoints},
   };
   for (const Case& c : cases) {

@@ -50,6 +50,7 @@ std::vector<FormatFile> EveryFormat() {
       {"rasx", "scan.rasx", files::Rasx(ten)},
       {"fxye", "scan.fxye", CrLf(files::FxyeLines(ten))},
       {"xye", "scan.xye", CrLf(files::XyeLines(ten))},
+      {"rigaku-dat", "scan.dat", CrLf(files::RigakuDatLines(ten))},
   };
 }
 

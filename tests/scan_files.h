@@ -206,6 +206,22 @@ inline std::vector<std::string> XyeLines(const Scan& s) {
   return Join({"1.5406"}, data);
 }
 
+// Rigaku RINT dat: `*KEY = value` lines, the key padded to 16 columns and the value in the 8
+// after "=  "; the counts comma-and-blank separated, four to a line.
+inline std::string RigakuKey(const std::string& key, const std::string& value) {
+  return Left("*" + key, 16) + "=  " + Right(value, 8);
+}
+inline std::vector<std::string> RigakuDatLines(const Scan& s) {
+  std::vector<std::string> counts =
+      CountLines(s.points, 4, [](std::int32_t i) { return (i % 4 == 0 ? "" : ", ") + Count(i); });
+  return Join(Join({RigakuKey("TYPE", "Raw"), RigakuKey("WAVE_LENGTH1", "1.54056"),
+                    RigakuKey("WAVE_LENGTH2", "1.5444"), "*BEGIN", RigakuKey("START", Start()),
+                    RigakuKey("STOP", End(s)), RigakuKey("STEP", Step(s)),
+                    RigakuKey("COUNT", std::to_string(s.points))},
+                   counts),
+              {"*END", "*EOF"});
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;
