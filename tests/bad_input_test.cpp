@@ -154,6 +154,9 @@ const std::vector<Reader>& Readers() {
        Text(RigakuDatLines),
        {In(1, 19, 8), In(2, 19, 8), In(4, 19, 8), In(5, 19, 8), In(6, 19, 8), In(7, 19, 8),
         In(8, 0, 3), In(10, 5, 3)}},
+      // The neutron layouts: a header line whose numbers are no numbers is of another layout
+      // (refused); the intensities and sigmas are fields that fail.
+      {"PSI DMC", FormatOf("psi-dmc"), Text(PsiDmcLines), {In(3, 0, 8), In(3, 72, 8), In(4, 0, 8)}},
   };
   return readers;
 }

@@ -51,6 +51,7 @@ std::vector<FormatFile> EveryFormat() {
       {"fxye", "scan.fxye", CrLf(files::FxyeLines(ten))},
       {"xye", "scan.xye", CrLf(files::XyeLines(ten))},
       {"rigaku-dat", "scan.dat", CrLf(files::RigakuDatLines(ten))},
+      {"psi-dmc", "scan.dat", CrLf(files::PsiDmcLines(ten))},
   };
 }
 

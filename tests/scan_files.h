@@ -222,6 +222,19 @@ inline std::vector<std::string> RigakuDatLines(const Scan& s) {
               {"*END", "*EOF"});
 }
 
+// The neutron diffractometers' layouts: the intensities ten to a line, then (PSI DMC, RIET7) the
+// sigmas, or (ILL) points of a detector count and an intensity ended by a -1000 line.
+inline std::vector<std::string> SigmaLines(const Scan& s) {
+  return CountLines(s.points, 10, [](std::int32_t) { return Right("10.0", 8); });
+}
+inline std::vector<std::string> PsiDmcLines(const Scan& s) {
+  return Join(
+      Join({"HRPT, Quartz standard", "lambda=  1.54056, T=   0.000",
+            Right(Start(), 8) + Right(Step(s), 8) + Right(End(s), 8) + " 18000000."},
+           CountLines(s.points, 10, [](std::int32_t i) { return Right(Count(i) + ".", 8); })),
+      SigmaLines(s));
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;
