@@ -52,6 +52,7 @@ std::vector<FormatFile> EveryFormat() {
       {"xye", "scan.xye", CrLf(files::XyeLines(ten))},
       {"rigaku-dat", "scan.dat", CrLf(files::RigakuDatLines(ten))},
       {"psi-dmc", "scan.dat", CrLf(files::PsiDmcLines(ten))},
+      {"riet7", "scan.dat", CrLf(files::Riet7Lines(ten))},
   };
 }
 

@@ -235,6 +235,15 @@ inline std::vector<std::string> PsiDmcLines(const Scan& s) {
       SigmaLines(s));
 }
 
+inline std::vector<std::string> Riet7Lines(const Scan& s) {
+  return Join(
+      Join({"D1A5 Title: 1.5406 A  Quartz standard", "     Ident:  14113 to  14122",
+            "Quartz standard  2theta", Right(std::to_string(s.points), 6) + "     -1.000   100.018",
+            Right(Start(), 10) + Right(Step(s), 10) + Right(End(s), 10)},
+           CountLines(s.points, 10, [](std::int32_t i) { return Right(Count(i) + ".0", 8); })),
+      SigmaLines(s));
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;

@@ -19,6 +19,7 @@
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
 #include "formats/psi_dmc.h"
+#include "formats/riet7.h"
 #include "formats/rigaku_dat.h"
 #include "formats/rigaku_ras.h"
 #include "formats/rigaku_rasx.h"
@@ -46,7 +47,7 @@ constexpr std::array kRegistry{
     kScintagArdFormat, kDbwFormat,        kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
     kStoeAsciiFormat,  kPhilipsUdfFormat, kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
     kRigakuRasFormat,  kRigakuRasxFormat, kGsasFxyeFormat, kAsciiXyeFormat,  kRigakuDatFormat,
-    kPsiDmcFormat,
+    kPsiDmcFormat,     kRiet7Format,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for
