@@ -53,6 +53,7 @@ std::vector<FormatFile> EveryFormat() {
       {"rigaku-dat", "scan.dat", CrLf(files::RigakuDatLines(ten))},
       {"psi-dmc", "scan.dat", CrLf(files::PsiDmcLines(ten))},
       {"riet7", "scan.dat", CrLf(files::Riet7Lines(ten))},
+      {"ill-d1a", "scan.dat", CrLf(files::IllD1aLines(ten))},
   };
 }
 

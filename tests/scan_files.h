@@ -244,6 +244,15 @@ inline std::vector<std::string> Riet7Lines(const Scan& s) {
       SigmaLines(s));
 }
 
+inline std::vector<std::string> IllD1aLines(const Scan& s) {
+  return Join(
+      Join({"Quartz standard 1.5406 A",
+            Right("100", 8) + Right("0", 8) + Right(Step(s), 8) + Right("10", 8), Right(Start(), 8),
+            Right("10000.", 8)},
+           CountLines(s.points, 10, [](std::int32_t i) { return " 1" + Right(Count(i), 6); })),
+      {"   -1000", "  -10000"});
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;

@@ -15,6 +15,7 @@
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
 #include "formats/gsas_fxye.h"
+#include "formats/ill_d1a.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
@@ -47,7 +48,7 @@ constexpr std::array kRegistry{
     kScintagArdFormat, kDbwFormat,        kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
     kStoeAsciiFormat,  kPhilipsUdfFormat, kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
     kRigakuRasFormat,  kRigakuRasxFormat, kGsasFxyeFormat, kAsciiXyeFormat,  kRigakuDatFormat,
-    kPsiDmcFormat,     kRiet7Format,
+    kPsiDmcFormat,     kRiet7Format,      kIllD1aFormat,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for
