@@ -159,6 +159,7 @@ const std::vector<Reader>& Readers() {
       {"PSI DMC", FormatOf("psi-dmc"), Text(PsiDmcLines), {In(3, 0, 8), In(3, 72, 8), In(4, 0, 8)}},
       {"RIET7", FormatOf("riet7"), Text(Riet7Lines), {In(5, 0, 8), In(5, 72, 8), In(6, 0, 8)}},
       {"ILL D1A", FormatOf("ill-d1a"), Text(IllD1aLines), {In(4, 2, 6), In(4, 74, 6)}},
+      {"ILL D1B", FormatOf("ill-d1b"), Text(IllD1bLines), {In(5, 2, 8), In(5, 92, 8)}},
   };
   return readers;
 }

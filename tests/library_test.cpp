@@ -54,6 +54,7 @@ std::vector<FormatFile> EveryFormat() {
       {"psi-dmc", "scan.dat", CrLf(files::PsiDmcLines(ten))},
       {"riet7", "scan.dat", CrLf(files::Riet7Lines(ten))},
       {"ill-d1a", "scan.dat", CrLf(files::IllD1aLines(ten))},
+      {"ill-d1b", "scan.dat", CrLf(files::IllD1bLines(ten))},
   };
 }
 

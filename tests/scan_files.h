@@ -253,6 +253,17 @@ inline std::vector<std::string> IllD1aLines(const Scan& s) {
       {"   -1000", "  -10000"});
 }
 
+inline std::vector<std::string> IllD1bLines(const Scan& s) {
+  std::string range = Right("1572452.", 13) + Right("600.", 9) + Right(Start(), 9);
+  for (int i = 0; i < 5; ++i) range += Right("0.000", 9);
+  range += Right(Step(s), 9) + Right("1.400", 9);
+  return Join(
+      Join({"    1", " 12-OCT-90 15:55:51  USER  Quartz standard 1.5406 A", "  1  11039    11040",
+            range, Right(std::to_string(s.points), 4) + " 0.000E+00 CALIBRATED"},
+           CountLines(s.points, 10, [](std::int32_t i) { return " 1" + Right(Count(i), 8); })),
+      {"     -1000", "    -10000"});
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;

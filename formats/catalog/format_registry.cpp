@@ -16,6 +16,7 @@
 #include "formats/gsas_cif.h"
 #include "formats/gsas_fxye.h"
 #include "formats/ill_d1a.h"
+#include "formats/ill_d1b.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_udf.h"
@@ -48,7 +49,7 @@ constexpr std::array kRegistry{
     kScintagArdFormat, kDbwFormat,        kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
     kStoeAsciiFormat,  kPhilipsUdfFormat, kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
     kRigakuRasFormat,  kRigakuRasxFormat, kGsasFxyeFormat, kAsciiXyeFormat,  kRigakuDatFormat,
-    kPsiDmcFormat,     kRiet7Format,      kIllD1aFormat,
+    kPsiDmcFormat,     kRiet7Format,      kIllD1aFormat,   kIllD1bFormat,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for
