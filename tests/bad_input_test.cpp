@@ -173,6 +173,18 @@ const std::vector<Reader>& Readers() {
        {},
        true,
        [](std::int32_t i) { return static_cast<float>((100 + i) * (100 + i) / 100); }},
+      // The wavelengths, start, stop, step and count; the first and the last count.
+      {"Rigaku dat",
+       FormatOf("rigaku-dat"),
+       Text(RigakuDatLines),
+       {In(1, 19, 8), In(2, 19, 8), In(4, 19, 8), In(5, 19, 8), In(6, 19, 8), In(7, 19, 8),
+        In(8, 0, 3), In(10, 5, 3)}},
+      // The neutron layouts: a header line whose numbers are no numbers is of another layout
+      // (refused); the intensities and sigmas are fields that fail.
+      {"PSI DMC", FormatOf("psi-dmc"), Text(PsiDmcLines), {In(3, 0, 8), In(3, 72, 8), In(4, 0, 8)}},
+      {"RIET7", FormatOf("riet7"), Text(Riet7Lines), {In(5, 0, 8), In(5, 72, 8), In(6, 0, 8)}},
+      {"ILL D1A", FormatOf("ill-d1a"), Text(IllD1aLines), {In(4, 2, 6), In(4, 74, 6)}},
+      {"ILL D1B", FormatOf("ill-d1b"), Text(IllD1bLines), {In(5, 2, 8), In(5, 92, 8)}},
   };
   return readers;
 }
@@ -476,6 +488,10 @@ TEST(BadInput, CountsAndRangesThatClaimABillionPoints) {
        ConversionStatus::success},
       {"GSAS FXYE point count", FormatOf("fxye"),
        replace(CrLf(FxyeLines(scan)), "BANK 1     10", "BANK 1 1000000000"),
+       ConversionStatus::tooManyPoints},
+      {"Rigaku dat count", FormatOf("rigaku-dat"),
+       replace(CrLf(RigakuDatLines(scan)), RigakuKey("COUNT", "10"),
+               RigakuKey("COUNT", "1000000000")),
        ConversionStatus::tooManyPoints},
   };
   for (const Case& c : cases) {

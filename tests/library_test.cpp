@@ -55,6 +55,11 @@ std::vector<FormatFile> EveryFormat() {
       {"column-table", "scan.tsv", CrLf(files::TableLines(ten))},
       {"csv", "scan.csv", CrLf(files::CsvLines(ten))},
       {"philips-rd", "scan.rd", files::PhilipsRd(ten)},
+      {"rigaku-dat", "scan.dat", CrLf(files::RigakuDatLines(ten))},
+      {"psi-dmc", "scan.dat", CrLf(files::PsiDmcLines(ten))},
+      {"riet7", "scan.dat", CrLf(files::Riet7Lines(ten))},
+      {"ill-d1a", "scan.dat", CrLf(files::IllD1aLines(ten))},
+      {"ill-d1b", "scan.dat", CrLf(files::IllD1bLines(ten))},
   };
 }
 

@@ -276,6 +276,64 @@ inline std::string PhilipsRd(const Scan& s, std::string_view version = "V3RD") {
   return bytes;
 }
 
+// Rigaku RINT dat: `*KEY = value` lines, the key padded to 16 columns and the value in the 8
+// after "=  "; the counts comma-and-blank separated, four to a line.
+inline std::string RigakuKey(const std::string& key, const std::string& value) {
+  return Left("*" + key, 16) + "=  " + Right(value, 8);
+}
+inline std::vector<std::string> RigakuDatLines(const Scan& s) {
+  std::vector<std::string> counts =
+      CountLines(s.points, 4, [](std::int32_t i) { return (i % 4 == 0 ? "" : ", ") + Count(i); });
+  return Join(Join({RigakuKey("TYPE", "Raw"), RigakuKey("WAVE_LENGTH1", "1.54056"),
+                    RigakuKey("WAVE_LENGTH2", "1.5444"), "*BEGIN", RigakuKey("START", Start()),
+                    RigakuKey("STOP", End(s)), RigakuKey("STEP", Step(s)),
+                    RigakuKey("COUNT", std::to_string(s.points))},
+                   counts),
+              {"*END", "*EOF"});
+}
+
+// The neutron diffractometers' layouts: the intensities ten to a line, then (PSI DMC, RIET7) the
+// sigmas, or (ILL) points of a detector count and an intensity ended by a -1000 line.
+inline std::vector<std::string> SigmaLines(const Scan& s) {
+  return CountLines(s.points, 10, [](std::int32_t) { return Right("10.0", 8); });
+}
+inline std::vector<std::string> PsiDmcLines(const Scan& s) {
+  return Join(
+      Join({"HRPT, Quartz standard", "lambda=  1.54056, T=   0.000",
+            Right(Start(), 8) + Right(Step(s), 8) + Right(End(s), 8) + " 18000000."},
+           CountLines(s.points, 10, [](std::int32_t i) { return Right(Count(i) + ".", 8); })),
+      SigmaLines(s));
+}
+
+inline std::vector<std::string> Riet7Lines(const Scan& s) {
+  return Join(
+      Join({"D1A5 Title: 1.5406 A  Quartz standard", "     Ident:  14113 to  14122",
+            "Quartz standard  2theta", Right(std::to_string(s.points), 6) + "     -1.000   100.018",
+            Right(Start(), 10) + Right(Step(s), 10) + Right(End(s), 10)},
+           CountLines(s.points, 10, [](std::int32_t i) { return Right(Count(i) + ".0", 8); })),
+      SigmaLines(s));
+}
+
+inline std::vector<std::string> IllD1aLines(const Scan& s) {
+  return Join(
+      Join({"Quartz standard 1.5406 A",
+            Right("100", 8) + Right("0", 8) + Right(Step(s), 8) + Right("10", 8), Right(Start(), 8),
+            Right("10000.", 8)},
+           CountLines(s.points, 10, [](std::int32_t i) { return " 1" + Right(Count(i), 6); })),
+      {"   -1000", "  -10000"});
+}
+
+inline std::vector<std::string> IllD1bLines(const Scan& s) {
+  std::string range = Right("1572452.", 13) + Right("600.", 9) + Right(Start(), 9);
+  for (int i = 0; i < 5; ++i) range += Right("0.000", 9);
+  range += Right(Step(s), 9) + Right("1.400", 9);
+  return Join(
+      Join({"    1", " 12-OCT-90 15:55:51  USER  Quartz standard 1.5406 A", "  1  11039    11040",
+            range, Right(std::to_string(s.points), 4) + " 0.000E+00 CALIBRATED"},
+           CountLines(s.points, 10, [](std::int32_t i) { return " 1" + Right(Count(i), 8); })),
+      {"     -1000", "    -10000"});
+}
+
 // Stoe raw: little-endian fields at fixed offsets of 512-byte blocks.
 namespace raw {
 constexpr std::size_t kWavelength1 = 322, kWavelength2 = 326, kTotalBlocks = 474;
@@ -381,7 +439,8 @@ inline std::string Rasx(const Scan& s) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MeasurementConditions>"
       "<GeneralInformation><SampleName>Quartz standard</SampleName></GeneralInformation>"
       "<HWConfigurations><XrayGenerator><WaveType>Ka</WaveType>"
-      "<WavelengthKalpha1>1.54056</WavelengthKalpha1><WavelengthKalpha2>1.54439</WavelengthKalpha2>"
+      "<WavelengthKalpha1>1.54056</WavelengthKalpha1><WavelengthKalpha2>1.54439</"
+      "WavelengthKalpha2>"
       "</XrayGenerator></HWConfigurations><ScanInformation><AxisName>TwoThetaTheta</AxisName>"
       "<Mode>CONTINUOUS</Mode><Start>" +
       Start() + "</Start><Step>" + Step(s) +

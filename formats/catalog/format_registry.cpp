@@ -18,10 +18,15 @@
 #include "formats/gsas.h"
 #include "formats/gsas_cif.h"
 #include "formats/gsas_fxye.h"
+#include "formats/ill_d1a.h"
+#include "formats/ill_d1b.h"
 #include "formats/mdi_asc.h"
 #include "formats/mdi_mdi.h"
 #include "formats/philips_rd.h"
 #include "formats/philips_udf.h"
+#include "formats/psi_dmc.h"
+#include "formats/riet7.h"
+#include "formats/rigaku_dat.h"
 #include "formats/rigaku_ras.h"
 #include "formats/rigaku_rasx.h"
 #include "formats/scintag_ard.h"
@@ -48,7 +53,8 @@ constexpr std::array kRegistry{
     kScintagArdFormat,  kDbwFormat,         kMdiAscFormat,   kMdiMdiFormat,    kGsasCifFormat,
     kStoeAsciiFormat,   kPhilipsUdfFormat,  kXrdmlFormat,    kBrukerRawFormat, kBrukerBrmlFormat,
     kRigakuRasFormat,   kRigakuRasxFormat,  kGsasFxyeFormat, kAsciiXyeFormat,  kFit2dChiFormat,
-    kFullprofXysFormat, kColumnTableFormat, kCsvFormat,      kPhilipsRdFormat,
+    kFullprofXysFormat, kColumnTableFormat, kCsvFormat,      kPhilipsRdFormat, kRigakuDatFormat,
+    kPsiDmcFormat,      kRiet7Format,       kIllD1aFormat,   kIllD1bFormat,
 };
 
 // The rows of a list, as format indices: every entry for the input list, the entries offered for
