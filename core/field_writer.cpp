@@ -24,12 +24,12 @@ void RecordText::grow(std::size_t end) {
   capacity_ = capacity;
 }
 
-IoOutcome RecordWriter::writeRealByToChars(double value, int width, int decimals) {
+bool PutRealByToChars(char* field, double value, int width, int decimals) {
   const double magnitude = std::fabs(value);
   std::array<char, kMaxRealText> buffer;  // filled by to_chars
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                        std::chars_format::fixed, decimals);
-  if (ec != std::errc{}) return overflow(width);
+  if (ec != std::errc{}) return false;
   std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   // A value that rounds to zero is written as zero, without a sign.
   const bool negative = value < 0 && digits.find_first_not_of("0.") != std::string_view::npos;
@@ -39,14 +39,13 @@ IoOutcome RecordWriter::writeRealByToChars(double value, int width, int decimals
     digits.remove_prefix(1);
     --length;
   }
-  if (length > static_cast<std::size_t>(width)) return overflow(width);
+  if (length > static_cast<std::size_t>(width)) return false;
 
-  char* out = openRight(width, length);
-  if (out == nullptr) return IoOutcome::conversionError;
+  char* out = field + (static_cast<std::size_t>(width) - length);
   if (negative) *out++ = '-';
   out = std::copy(digits.begin(), digits.end(), out);
   if (addPoint) *out = '.';
-  return IoOutcome::done;
+  return true;
 }
 
 }  // namespace kavit

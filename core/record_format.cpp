@@ -1,6 +1,7 @@
 #include "core/record_format.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/field_reader.h"
 #include "core/field_writer.h"
+#include "core/fixed_layout.h"
 #include "core/layout_walk.h"
 
 namespace kavit {
@@ -27,15 +29,52 @@ std::optional<RecordFormat> RecordFormat::parse(std::string_view layout, std::st
   RecordFormat format;
   format.items_ = std::move(parsed->items);
   format.reversionStart_ = parsed->reversionStart;
+  if (std::optional<FixedLayout> fixed =
+          FixedLayout::Of(format.items_, static_cast<std::size_t>(format.reversionStart_))) {
+    format.fixed_ = std::make_shared<const FixedLayout>(std::move(*fixed));
+  }
   return format;
 }
 
 IoOutcome RecordFormat::write(RecordSink& sink, std::span<const WriteItem> values) const {
+  if (fixed_) return fixed_->write(sink, values);
   RecordWriter writer(sink, values);
   return WalkLayout(items_, static_cast<std::size_t>(reversionStart_), writer);
 }
 
+namespace {
+
+// A record already taken from a source, handed out again before the source's next ones.
+class HeldRecord final : public RecordSource {
+ public:
+  HeldRecord(std::string_view record, RecordSource& rest) : record_(record), rest_(rest) {}
+  IoOutcome nextRecord(std::string_view& record) override {
+    if (held_) {
+      held_ = false;
+      record = record_;
+      return IoOutcome::done;
+    }
+    return rest_.nextRecord(record);
+  }
+
+ private:
+  std::string_view record_;
+  RecordSource& rest_;
+  bool held_ = true;
+};
+
+}  // namespace
+
 IoOutcome RecordFormat::read(RecordSource& source, std::span<const ReadItem> values) const {
+  if (!fixed_ || !fixed_->readsAtOnce(values)) return readByWalk(source, values);
+  std::string_view record;
+  if (const IoOutcome o = source.nextRecord(record); o != IoOutcome::done) return o;
+  if (FixedLayout::InColumns(record)) return fixed_->read(record, values);
+  HeldRecord held(record, source);
+  return readByWalk(held, values);
+}
+
+IoOutcome RecordFormat::readByWalk(RecordSource& source, std::span<const ReadItem> values) const {
   RecordReader reader(source, values);
   if (const IoOutcome o = reader.newRecord(); o != IoOutcome::done) return o;
   return WalkLayout(items_, static_cast<std::size_t>(reversionStart_), reader);

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/field_reader.h"
+#include "core/field_writer.h"
+#include "core/layout_parser.h"
+#include "core/layout_walk.h"
+#include "core/record_io.h"
+#include "core/record_items.h"
+
+namespace kavit {
+
+// A layout without groups, record ends or a bare A, such as "(2X, F7.3, ',', F10.3)" or
+// "(8I8)": every field stands in columns known once the layout is parsed. Its records are made
+// from one prepared record (the literals in place, blanks elsewhere) with each value written
+// straight into its columns, and read column by column, instead of walking the items for every
+// record. What it does is exactly what the walk does with the same items, reversion to the start
+// included; the walk stays for every other layout.
+class FixedLayout {
+ public:
+  // The longest record made this way, in a buffer on the stack.
+  static constexpr std::size_t kMaxColumns = 256;
+
+  // The fixed columns of a parsed layout, or nothing when the walk has to place its items.
+  static std::optional<FixedLayout> Of(const std::vector<LayoutItem>& items,
+                                       std::size_t reversionStart);
+
+  IoOutcome write(RecordSink& sink, std::span<const WriteItem> values) const;
+
+  // Whether one record holds every value of a read, in fields of numbers only: the reads that
+  // read() takes. More values run on into further records, which the walk reads.
+  bool readsAtOnce(std::span<const ReadItem> values) const;
+  // Whether a record's numbers stand in their columns: a comma ends a numeric field early and
+  // moves the fields after it, which only the walk follows.
+  static bool InColumns(std::string_view record) {
+    return record.empty() || std::memchr(record.data(), ',', record.size()) == nullptr;
+  }
+  // The values of one record, in columns (InColumns), for a read that readsAtOnce.
+  IoOutcome read(std::string_view record, std::span<const ReadItem> values) const;
+
+ private:
+  struct Field {
+    LayoutItem::Kind kind;
+    int width;
+    int digits;
+    std::size_t column;
+    std::size_t recordBefore;  // how long the record is when the values end before this field
+  };
+
+  // One record's values from the cursor into a record made from blank_, and how long it is.
+  IoOutcome fill(char* record, ValueCursor<WriteItem>& cursor, bool refuse,
+                 std::size_t& length) const;
+  // The values of one record into one run of targets, each field straight into its target.
+  template <class Target>
+  IoOutcome readRun(std::string_view record, std::span<Target> targets) const;
+
+  std::vector<Field> fields_;  // one per value, repeats counted out
+  std::string blank_;          // a whole pass's record: the literals, blanks elsewhere
+  bool numbersOnly_ = true;    // no text field, which reads only by the walk
+};
+
+// A record's fields, inline: they run for every record written. A record is made straight in
+// the sink's output when it has room for it.
+inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem> values) const {
+  ValueCursor<WriteItem> cursor(values);
+  const bool refuse = sink.refusesOverflow();
+  std::array<char, kMaxColumns> local;
+  for (;;) {
+    char* const room = sink.recordRoom(blank_.size());
+    char* const record = room != nullptr ? room : local.data();
+    std::size_t length = 0;
+    if (const IoOutcome o = fill(record, cursor, refuse, length); o != IoOutcome::done) return o;
+    const IoOutcome o =
+        room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
+    // Values that remain start the layout again on a new record.
+    if (o != IoOutcome::done || cursor.exhausted()) return o;
+  }
+}
+
+inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor, bool refuse,
+                                   std::size_t& length) const {
+  std::memcpy(record, blank_.data(), blank_.size());
+  using Kind = WriteItem::Kind;
+  for (const Field& field : fields_) {
+    if (cursor.exhausted()) {
+      length = field.recordBefore;
+      return IoOutcome::done;
+    }
+    const WriteItem& v = cursor.item();
+    const std::size_t i = cursor.inRun();
+    cursor.advance();
+    char* const at = record + field.column;
+    bool fits = true;
+    switch (field.kind) {
+      case LayoutItem::Kind::integer:
+        if (v.kind() == Kind::integer) {
+          fits = PutInteger(at, v.integer(), field.width, field.digits);
+        } else if (v.kind() == Kind::integers) {
+          fits = PutInteger(at, v.integers()[i], field.width, field.digits);
+        } else {
+          return IoOutcome::conversionError;
+        }
+        break;
+      case LayoutItem::Kind::real:
+        switch (v.kind()) {
+          case Kind::real:
+            fits = PutReal(at, v.real(), field.width, field.digits);
+            break;
+          case Kind::reals:
+            fits = PutReal(at, v.reals()[i], field.width, field.digits);
+            break;
+          case Kind::integer:
+            fits = PutReal(at, v.integer(), field.width, field.digits);
+            break;
+          case Kind::integers:
+            fits = PutReal(at, v.integers()[i], field.width, field.digits);
+            break;
+          default:
+            return IoOutcome::conversionError;
+        }
+        break;
+      default:  // text: only an Aw with its width comes here
+        if (v.kind() != Kind::text) return IoOutcome::conversionError;
+        PutText(at, v.text(), static_cast<std::size_t>(field.width));
+        break;
+    }
+    if (!fits) {
+      // A number that does not fit: asterisks for a reader, or a refusal from a data file.
+      if (refuse) return IoOutcome::conversionError;
+      std::memset(at, '*', static_cast<std::size_t>(field.width));
+    }
+  }
+  length = blank_.size();
+  return IoOutcome::done;
+}
+
+// The usual whole-number field: blanks, then at most nine digits to its end, or blanks only (0).
+// Anything else (a sign, blanks among the digits, a bad character) goes the general way.
+inline bool ReadPlainWholeNumber(std::string_view text, std::uint32_t& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (end - p > 9) return false;
+  std::uint32_t v = 0;
+  for (; p != end; ++p) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p) - '0');
+    if (digit > 9) return false;
+    v = v * 10 + digit;
+  }
+  value = v;
+  return true;
+}
+
+template <class Target>
+inline IoOutcome FixedLayout::readRun(std::string_view record, std::span<Target> targets) const {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Field& field = fields_[i];
+    const std::string_view text =
+        field.column < record.size()
+            ? record.substr(field.column, static_cast<std::size_t>(field.width))
+            : std::string_view();
+    IoOutcome o = IoOutcome::done;
+    if (field.kind != LayoutItem::Kind::integer) {
+      o = ReadRealField(text, field.digits, targets[i]);
+    } else if (std::uint32_t whole = 0; ReadPlainWholeNumber(text, whole)) {
+      targets[i] = static_cast<Target>(whole);
+    } else {
+      o = ReadIntegerField(text, targets[i]);
+    }
+    if (o != IoOutcome::done) return o;
+  }
+  return IoOutcome::done;
+}
+
+inline IoOutcome FixedLayout::read(std::string_view record,
+                                   std::span<const ReadItem> values) const {
+  // A line of counts read into one run of targets, the usual read of a scan's data.
+  if (values.size() == 1 && values[0].kind() == ReadItem::Kind::reals) {
+    return readRun(record, values[0].reals());
+  }
+  if (values.size() == 1 && values[0].kind() == ReadItem::Kind::integers) {
+    return readRun(record, values[0].integers());
+  }
+  ValueCursor<ReadItem> cursor(values);
+  for (const Field& field : fields_) {
+    if (cursor.exhausted()) break;
+    const ReadItem target = cursor.take();
+    // Columns past the end of the record read as blanks.
+    const std::string_view text =
+        field.column < record.size()
+            ? record.substr(field.column, static_cast<std::size_t>(field.width))
+            : std::string_view();
+    const IoOutcome o = field.kind == LayoutItem::Kind::integer
+                            ? ReadIntegerField(text, target)
+                            : ReadRealField(text, field.digits, target);
+    if (o != IoOutcome::done) return o;
+  }
+  return IoOutcome::done;
+}
+
+}  // namespace kavit
