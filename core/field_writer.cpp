@@ -24,6 +24,20 @@ void RecordText::grow(std::size_t end) {
   capacity_ = capacity;
 }
 
+RealFieldWriter RealFieldWriterFor(int width, int decimals) {
+  static constexpr std::array<RealFieldWriter, 8> kUsual{
+      &PutUsualReal<0>, &PutUsualReal<1>, &PutUsualReal<2>, &PutUsualReal<3>,
+      &PutUsualReal<4>, &PutUsualReal<5>, &PutUsualReal<6>, &PutUsualReal<7>};
+  if (width < 4 || width > 16 || decimals < 0 || decimals >= static_cast<int>(kUsual.size())) {
+    return &PutReal;
+  }
+  return kUsual[static_cast<std::size_t>(decimals)];
+}
+
+bool PutAnyReal(char* field, double value, int width, int decimals) {
+  return PutReal(field, value, width, decimals);
+}
+
 bool PutRealByToChars(char* field, double value, int width, int decimals) {
   const double magnitude = std::fabs(value);
   std::array<char, kMaxRealText> buffer;  // filled by to_chars

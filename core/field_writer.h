@@ -70,6 +70,16 @@ inline void PutText(char* field, std::string_view text, std::size_t width) {
   std::copy(shown.begin(), shown.end(), field + (width - shown.size()));
 }
 
+// How a real field of a known width and number of decimals is written: PutReal, or one made for
+// its number of decimals.
+using RealFieldWriter = bool (*)(char* field, double value, int width, int decimals);
+// The writer for Fw.d: for the usual fields (4 to 16 columns, at most 7 decimals) one whose
+// arithmetic has the decimals built in, for the others PutReal.
+RealFieldWriter RealFieldWriterFor(int width, int decimals);
+// PutReal out of line, for the values a writer made for the usual ones leaves to it: kept out of
+// that writer, it costs it no registers.
+[[gnu::noinline]] bool PutAnyReal(char* field, double value, int width, int decimals);
+
 // Builds records for a sink: fields are placed at the current column, columns skipped before a
 // field are blanks, and the record ends at the furthest column written.
 class RecordWriter {
@@ -220,6 +230,33 @@ inline bool PutScaled(char* field, bool minus, std::uint64_t scaled, int width, 
   }
   p = PutDigitsBefore(p, scaled / kPowersOfTen[d], shown - d);
   if (negative) *--p = '-';
+  return true;
+}
+
+// The usual field of a scan: a value that single precision holds, below 10^8 once scaled, in
+// 4 to 16 columns. The same digits as PutReal, which takes every other value.
+template <int kDecimals>
+bool PutUsualReal(char* field, double value, int width, int decimals) {
+  constexpr double kScale = static_cast<double>(kPowersOfTen[kDecimals]);
+  constexpr double kLimit = static_cast<double>(kEightDigitLimit) / kScale;
+  const double magnitude = std::fabs(value);  // a NaN fails the comparison below
+  if (!(magnitude < kLimit) || static_cast<double>(static_cast<float>(magnitude)) != magnitude) {
+    return PutAnyReal(field, value, width, decimals);
+  }
+  // Exact (see ScaledToWhole), and rounded by the addition to nearest with ties to even.
+  constexpr double kUnitsLast = 4503599627370496.0;  // 2^52
+  const auto scaled = static_cast<std::uint32_t>(
+      static_cast<std::int32_t>((magnitude * kScale + kUnitsLast) - kUnitsLast));
+  if (scaled >= kEightDigitLimit) return PutAnyReal(field, value, width, decimals);
+  constexpr auto d = static_cast<std::size_t>(kDecimals);
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t digits = std::max(DigitCount(scaled), d + 1);
+  const bool negative = value < 0 && scaled != 0;
+  std::size_t length = (negative ? 1 : 0) + digits + 1;
+  const bool dropZero = length > w && scaled < kPowersOfTen[d];
+  if (dropZero) --length;
+  if (length > w) return false;
+  PutShortField(field, w, scaled, digits - (dropZero ? 1 : 0), d, negative);
   return true;
 }
 

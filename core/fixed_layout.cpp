@@ -25,7 +25,8 @@ std::optional<FixedLayout> FixedLayout::Of(const std::vector<LayoutItem>& items,
         for (int r = 0; r < item.repeat; ++r) {
           const auto width = static_cast<std::size_t>(item.width);
           if (column + width > kMaxColumns) return std::nullopt;
-          layout.fields_.push_back({item.kind, item.width, item.digits, column, written});
+          layout.fields_.push_back({item.kind, item.width, item.digits, column, written,
+                                    RealFieldWriterFor(item.width, item.digits)});
           column += width;
           written = column;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,9 +54,13 @@ class FixedLayout {
     int width;
     int digits;
     std::size_t column;
-    std::size_t recordBefore;  // how long the record is when the values end before this field
+    std::size_t recordBefore;   // how long the record is when the values end before this field
+    RealFieldWriter writeReal;  // for a real field
   };
 
+  // The i-th value of an item (0 for a single value) into a field's columns at `at`.
+  static IoOutcome put(const Field& field, const WriteItem& v, std::size_t i, char* at,
+                       bool refuse);
   // One record's values from the cursor into a record made from blank_, and how long it is.
   IoOutcome fill(char* record, ValueCursor<WriteItem>& cursor, bool refuse,
                  std::size_t& length) const;
@@ -71,9 +76,28 @@ class FixedLayout {
 // A record's fields, inline: they run for every record written. A record is made straight in
 // the sink's output when it has room for it.
 inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem> values) const {
-  ValueCursor<WriteItem> cursor(values);
   const bool refuse = sink.refusesOverflow();
   std::array<char, kMaxColumns> local;
+  // The usual write of a point: single values, no more than the fields, one record.
+  if (values.size() <= fields_.size()) {
+    char* const room = sink.recordRoom(blank_.size());
+    char* const record = room != nullptr ? room : local.data();
+    std::memcpy(record, blank_.data(), blank_.size());
+    std::size_t k = 0;
+    for (; k < values.size() && values[k].count() == 1; ++k) {
+      const Field& field = fields_[k];
+      if (const IoOutcome o = put(field, values[k], 0, record + field.column, refuse);
+          o != IoOutcome::done) {
+        return o;
+      }
+    }
+    if (k == values.size()) {
+      const std::size_t length = k < fields_.size() ? fields_[k].recordBefore : blank_.size();
+      return room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
+    }
+    // A run of values: the record is made again below, value by value; nothing was passed on.
+  }
+  ValueCursor<WriteItem> cursor(values);
   for (;;) {
     char* const room = sink.recordRoom(blank_.size());
     char* const record = room != nullptr ? room : local.data();
@@ -89,7 +113,6 @@ inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem>
 inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor, bool refuse,
                                    std::size_t& length) const {
   std::memcpy(record, blank_.data(), blank_.size());
-  using Kind = WriteItem::Kind;
   for (const Field& field : fields_) {
     if (cursor.exhausted()) {
       length = field.recordBefore;
@@ -98,54 +121,89 @@ inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor,
     const WriteItem& v = cursor.item();
     const std::size_t i = cursor.inRun();
     cursor.advance();
-    char* const at = record + field.column;
-    bool fits = true;
-    switch (field.kind) {
-      case LayoutItem::Kind::integer:
-        if (v.kind() == Kind::integer) {
-          fits = PutInteger(at, v.integer(), field.width, field.digits);
-        } else if (v.kind() == Kind::integers) {
-          fits = PutInteger(at, v.integers()[i], field.width, field.digits);
-        } else {
-          return IoOutcome::conversionError;
-        }
-        break;
-      case LayoutItem::Kind::real:
-        switch (v.kind()) {
-          case Kind::real:
-            fits = PutReal(at, v.real(), field.width, field.digits);
-            break;
-          case Kind::reals:
-            fits = PutReal(at, v.reals()[i], field.width, field.digits);
-            break;
-          case Kind::integer:
-            fits = PutReal(at, v.integer(), field.width, field.digits);
-            break;
-          case Kind::integers:
-            fits = PutReal(at, v.integers()[i], field.width, field.digits);
-            break;
-          default:
-            return IoOutcome::conversionError;
-        }
-        break;
-      default:  // text: only an Aw with its width comes here
-        if (v.kind() != Kind::text) return IoOutcome::conversionError;
-        PutText(at, v.text(), static_cast<std::size_t>(field.width));
-        break;
-    }
-    if (!fits) {
-      // A number that does not fit: asterisks for a reader, or a refusal from a data file.
-      if (refuse) return IoOutcome::conversionError;
-      std::memset(at, '*', static_cast<std::size_t>(field.width));
+    if (const IoOutcome o = put(field, v, i, record + field.column, refuse); o != IoOutcome::done) {
+      return o;
     }
   }
   length = blank_.size();
   return IoOutcome::done;
 }
 
+inline IoOutcome FixedLayout::put(const Field& field, const WriteItem& v, std::size_t i, char* at,
+                                  bool refuse) {
+  using Kind = WriteItem::Kind;
+  bool fits = true;
+  switch (field.kind) {
+    case LayoutItem::Kind::integer:
+      if (v.kind() == Kind::integer) {
+        fits = PutInteger(at, v.integer(), field.width, field.digits);
+      } else if (v.kind() == Kind::integers) {
+        fits = PutInteger(at, v.integers()[i], field.width, field.digits);
+      } else {
+        return IoOutcome::conversionError;
+      }
+      break;
+    case LayoutItem::Kind::real:
+      switch (v.kind()) {
+        case Kind::real:
+          fits = field.writeReal(at, v.real(), field.width, field.digits);
+          break;
+        case Kind::reals:
+          fits = field.writeReal(at, v.reals()[i], field.width, field.digits);
+          break;
+        case Kind::integer:
+          fits = field.writeReal(at, v.integer(), field.width, field.digits);
+          break;
+        case Kind::integers:
+          fits = field.writeReal(at, v.integers()[i], field.width, field.digits);
+          break;
+        default:
+          return IoOutcome::conversionError;
+      }
+      break;
+    default:  // text: only an Aw with its width comes here
+      if (v.kind() != Kind::text) return IoOutcome::conversionError;
+      PutText(at, v.text(), static_cast<std::size_t>(field.width));
+      break;
+  }
+  if (!fits) {
+    // A number that does not fit: asterisks for a reader, or a refusal from a data file.
+    if (refuse) return IoOutcome::conversionError;
+    std::memset(at, '*', static_cast<std::size_t>(field.width));
+  }
+  return IoOutcome::done;
+}
+
 // The usual whole-number field: blanks, then at most nine digits to its end, or blanks only (0).
 // Anything else (a sign, blanks among the digits, a bad character) goes the general way.
 inline bool ReadPlainWholeNumber(std::string_view text, std::uint32_t& value) {
+  if (text.size() == 8) {
+    // A field of eight columns (the counts of most formats) as one word, its first column in
+    // the lowest byte: the blanks before the digits become zeros, every byte must then be a
+    // digit, and the digits are combined in pairs, fours and eights by three multiplications.
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), 8);
+    const std::uint64_t notBlank = word ^ 0x2020202020202020ULL;
+    if (notBlank == 0) {
+      value = 0;
+      return true;
+    }
+    const int blankBits = std::countr_zero(notBlank) & ~7;
+    word += 0x1010101010101010ULL & ((std::uint64_t{1} << blankBits) - 1);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    if ((word & kHigh) != kZeros || ((word + 0x0606060606060606ULL) & kHigh) != kZeros) {
+      return false;
+    }
+    std::uint64_t digits = word - kZeros;
+    digits = digits * 10 + (digits >> 8);
+    constexpr std::uint64_t kPairs = 0x000000FF000000FFULL;
+    digits = (((digits & kPairs) * 0x000F424000000064ULL) +
+              (((digits >> 16) & kPairs) * 0x0000271000000001ULL)) >>
+             32;
+    value = static_cast<std::uint32_t>(digits);
+    return true;
+  }
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
