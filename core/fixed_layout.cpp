@@ -13,8 +13,10 @@ std::optional<FixedLayout> FixedLayout::Of(const std::vector<LayoutItem>& items,
   if (reversionStart != 0) return std::nullopt;
   FixedLayout layout;
   std::size_t column = 0;
-  std::size_t written =
-      0;  // the furthest column written so far: skipped columns count only before a field
+  // The furthest column written so far (skipped columns count only before a field), and the
+  // end of the last field.
+  std::size_t written = 0;
+  std::size_t fieldEnd = 0;
   for (const LayoutItem& item : items) {
     switch (item.kind) {
       case LayoutItem::Kind::integer:
@@ -25,10 +27,11 @@ std::optional<FixedLayout> FixedLayout::Of(const std::vector<LayoutItem>& items,
         for (int r = 0; r < item.repeat; ++r) {
           const auto width = static_cast<std::size_t>(item.width);
           if (column + width > kMaxColumns) return std::nullopt;
-          layout.fields_.push_back({item.kind, item.width, item.digits, column, written,
-                                    RealFieldWriterFor(item.width, item.digits)});
+          layout.fields_.push_back({item.kind, item.width, item.digits, column, column - fieldEnd,
+                                    written, RealFieldWriterFor(item.width, item.digits)});
           column += width;
           written = column;
+          fieldEnd = column;
         }
         break;
       case LayoutItem::Kind::skip:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -40,12 +41,7 @@ class FixedLayout {
   // Whether one record holds every value of a read, in fields of numbers only: the reads that
   // read() takes. More values run on into further records, which the walk reads.
   bool readsAtOnce(std::span<const ReadItem> values) const;
-  // Whether a record's numbers stand in their columns: a comma ends a numeric field early and
-  // moves the fields after it, which only the walk follows.
-  static bool InColumns(std::string_view record) {
-    return record.empty() || std::memchr(record.data(), ',', record.size()) == nullptr;
-  }
-  // The values of one record, in columns (InColumns), for a read that readsAtOnce.
+  // The values of one record, for a read that readsAtOnce.
   IoOutcome read(std::string_view record, std::span<const ReadItem> values) const;
 
  private:
@@ -54,6 +50,7 @@ class FixedLayout {
     int width;
     int digits;
     std::size_t column;
+    std::size_t gap;            // columns skipped or literal between the last field and this one
     std::size_t recordBefore;   // how long the record is when the values end before this field
     RealFieldWriter writeReal;  // for a real field
   };
@@ -71,6 +68,42 @@ class FixedLayout {
   std::vector<Field> fields_;  // one per value, repeats counted out
   std::string blank_;          // a whole pass's record: the literals, blanks elsewhere
   bool numbersOnly_ = true;    // no text field, which reads only by the walk
+};
+
+// The fields of a record read one after the other, as the walk takes them: a comma inside a
+// numeric field ends it early and the next field starts after the comma; columns past the end
+// of the record read as blanks.
+class FieldTexts {
+ public:
+  explicit FieldTexts(std::string_view record) : record_(record) { findComma(); }
+
+  std::string_view next(std::size_t gap, std::size_t width) {
+    column_ = std::min(column_ + gap, record_.size());
+    const std::string_view text = record_.substr(column_, width);
+    if (comma_ < column_) findComma();
+    if (comma_ >= column_ + text.size()) {
+      column_ = std::min(column_ + width, record_.size());
+      return text;
+    }
+    const std::size_t before = comma_ - column_;
+    column_ = comma_ + 1;
+    return text.substr(0, before);
+  }
+
+ private:
+  // The first comma at or after the column; the record's length when there is none.
+  void findComma() {
+    const void* at = column_ < record_.size()
+                         ? std::memchr(record_.data() + column_, ',', record_.size() - column_)
+                         : nullptr;
+    comma_ = at == nullptr
+                 ? record_.size()
+                 : static_cast<std::size_t>(static_cast<const char*>(at) - record_.data());
+  }
+
+  std::string_view record_;
+  std::size_t column_ = 0;
+  std::size_t comma_ = 0;
 };
 
 // A record's fields, inline: they run for every record written. A record is made straight in
@@ -220,12 +253,10 @@ inline bool ReadPlainWholeNumber(std::string_view text, std::uint32_t& value) {
 
 template <class Target>
 inline IoOutcome FixedLayout::readRun(std::string_view record, std::span<Target> targets) const {
+  FieldTexts texts(record);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Field& field = fields_[i];
-    const std::string_view text =
-        field.column < record.size()
-            ? record.substr(field.column, static_cast<std::size_t>(field.width))
-            : std::string_view();
+    const std::string_view text = texts.next(field.gap, static_cast<std::size_t>(field.width));
     IoOutcome o = IoOutcome::done;
     if (field.kind != LayoutItem::Kind::integer) {
       o = ReadRealField(text, field.digits, targets[i]);
@@ -249,14 +280,11 @@ inline IoOutcome FixedLayout::read(std::string_view record,
     return readRun(record, values[0].integers());
   }
   ValueCursor<ReadItem> cursor(values);
+  FieldTexts texts(record);
   for (const Field& field : fields_) {
     if (cursor.exhausted()) break;
     const ReadItem target = cursor.take();
-    // Columns past the end of the record read as blanks.
-    const std::string_view text =
-        field.column < record.size()
-            ? record.substr(field.column, static_cast<std::size_t>(field.width))
-            : std::string_view();
+    const std::string_view text = texts.next(field.gap, static_cast<std::size_t>(field.width));
     const IoOutcome o = field.kind == LayoutItem::Kind::integer
                             ? ReadIntegerField(text, target)
                             : ReadRealField(text, field.digits, target);

@@ -42,36 +42,11 @@ IoOutcome RecordFormat::write(RecordSink& sink, std::span<const WriteItem> value
   return WalkLayout(items_, static_cast<std::size_t>(reversionStart_), writer);
 }
 
-namespace {
-
-// A record already taken from a source, handed out again before the source's next ones.
-class HeldRecord final : public RecordSource {
- public:
-  HeldRecord(std::string_view record, RecordSource& rest) : record_(record), rest_(rest) {}
-  IoOutcome nextRecord(std::string_view& record) override {
-    if (held_) {
-      held_ = false;
-      record = record_;
-      return IoOutcome::done;
-    }
-    return rest_.nextRecord(record);
-  }
-
- private:
-  std::string_view record_;
-  RecordSource& rest_;
-  bool held_ = true;
-};
-
-}  // namespace
-
 IoOutcome RecordFormat::read(RecordSource& source, std::span<const ReadItem> values) const {
   if (!fixed_ || !fixed_->readsAtOnce(values)) return readByWalk(source, values);
   std::string_view record;
   if (const IoOutcome o = source.nextRecord(record); o != IoOutcome::done) return o;
-  if (FixedLayout::InColumns(record)) return fixed_->read(record, values);
-  HeldRecord held(record, source);
-  return readByWalk(held, values);
+  return fixed_->read(record, values);
 }
 
 IoOutcome RecordFormat::readByWalk(RecordSource& source, std::span<const ReadItem> values) const {
