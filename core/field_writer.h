@@ -167,7 +167,9 @@ class RecordWriter {
   IoOutcome writeReal(double value, int width, int decimals) {
     char* field = openField(static_cast<std::size_t>(width));
     if (field == nullptr) return IoOutcome::conversionError;
-    return PutReal(field, value, width, decimals) ? IoOutcome::done : overflow(field, width);
+    return RealFieldWriterFor(width, decimals)(field, value, width, decimals)
+               ? IoOutcome::done
+               : overflow(field, width);
   }
 
   // A bare A writes the whole text.

@@ -32,6 +32,7 @@ std::optional<RecordFormat> RecordFormat::parse(std::string_view layout, std::st
   if (std::optional<FixedLayout> fixed =
           FixedLayout::Of(format.items_, static_cast<std::size_t>(format.reversionStart_))) {
     format.fixed_ = std::make_shared<const FixedLayout>(std::move(*fixed));
+    format.fixedReads_ = format.fixed_->readsNumbersOnly();
   }
   return format;
 }
@@ -43,13 +44,9 @@ IoOutcome RecordFormat::write(RecordSink& sink, std::span<const WriteItem> value
 }
 
 IoOutcome RecordFormat::read(RecordSource& source, std::span<const ReadItem> values) const {
-  if (!fixed_ || !fixed_->readsAtOnce(values)) return readByWalk(source, values);
-  std::string_view record;
-  if (const IoOutcome o = source.nextRecord(record); o != IoOutcome::done) return o;
-  return fixed_->read(record, values);
-}
-
-IoOutcome RecordFormat::readByWalk(RecordSource& source, std::span<const ReadItem> values) const {
+  if (fixedReads_) [[unlikely]] {
+    if (const std::optional<IoOutcome> o = fixed_->readRecord(source, values)) return *o;
+  }
   RecordReader reader(source, values);
   if (const IoOutcome o = reader.newRecord(); o != IoOutcome::done) return o;
   return WalkLayout(items_, static_cast<std::size_t>(reversionStart_), reader);

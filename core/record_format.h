@@ -53,12 +53,11 @@ class RecordFormat {
 
  private:
   RecordFormat() = default;
-  IoOutcome readByWalk(RecordSource& source, std::span<const ReadItem> values) const;
-
   std::vector<Item> items_;
   int reversionStart_ = 0;  // where processing starts again when values remain
   // The same items in fixed columns, when they have them; shared by the copies of a layout.
   std::shared_ptr<const FixedLayout> fixed_;
+  bool fixedReads_ = false;  // whether fixed_ reads too: it has no text field
 };
 
 }  // namespace kavit
