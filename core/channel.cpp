@@ -421,6 +421,25 @@ IoOutcome Channel::putRecord(std::string_view record) {
   return append(record, true);
 }
 
+// Room only in an output block already started that holds the record and its line end; the
+// first record, a staged output still to be made and a full block go through putRecord, which
+// makes and passes on the block.
+char* Channel::recordRoom(std::size_t length) {
+  if (!writing_ || inMemory_ || stagedPending_ || file_ == nullptr ||
+      outputUsed_ + length + 2 > output_.size()) {
+    return nullptr;
+  }
+  return output_.data() + outputUsed_;
+}
+
+IoOutcome Channel::putRecordInRoom(std::size_t length) {
+  char* out = output_.data() + outputUsed_;
+  out[length] = '\r';
+  out[length + 1] = '\n';
+  outputUsed_ += length + 2;
+  return IoOutcome::done;
+}
+
 IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
   const std::optional<std::size_t> got = readUpTo(bytes);
   if (!got) return IoOutcome::conversionError;

@@ -69,6 +69,8 @@ class Channel final : public RecordSource, public RecordSink {
   IoOutcome nextRecord(std::string_view& record) override;
   IoOutcome putRecord(std::string_view record) override;
   bool refusesOverflow() const override { return true; }
+  char* recordRoom(std::size_t length) override;
+  IoOutcome putRecordInRoom(std::size_t length) override;
   // Steps back one record: the next read returns the last record read again.
   bool backspace();
 

@@ -52,6 +52,34 @@ class RecordText {
   std::size_t size_ = 0;
 };
 
+// The fields of a record, each written into its own `width` columns, which are blank when it
+// starts: the digits stand at the right. False, with the columns left as they may be, when the
+// number does not fit; the caller then shows asterisks or refuses the record.
+
+// Digits right-justified, at least minDigits of them with leading zeros.
+inline bool PutInteger(char* field, std::int32_t value, int width, int minDigits);
+// The value rounded to the decimals from its exact binary value, ties to even, as to_chars
+// does. A magnitude below 1 shows its 0 before the point only when the field has room.
+inline bool PutReal(char* field, double value, int width, int decimals);
+// The rare value whose digits need more than 64 bits: to_chars works them out. Kept out of line,
+// so that its large buffer does not weigh on every field.
+[[gnu::noinline]] bool PutRealByToChars(char* field, double value, int width, int decimals);
+// A shorter text is right-justified, a longer one cut to its first characters.
+inline void PutText(char* field, std::string_view text, std::size_t width) {
+  const std::string_view shown = text.substr(0, width);
+  std::copy(shown.begin(), shown.end(), field + (width - shown.size()));
+}
+
+// How a real field of a known width and number of decimals is written: PutReal, or one made for
+// its number of decimals.
+using RealFieldWriter = bool (*)(char* field, double value, int width, int decimals);
+// The writer for Fw.d: for the usual fields (4 to 16 columns, at most 7 decimals) one whose
+// arithmetic has the decimals built in, for the others PutReal.
+RealFieldWriter RealFieldWriterFor(int width, int decimals);
+// PutReal out of line, for the values a writer made for the usual ones leaves to it: kept out of
+// that writer, it costs it no registers.
+[[gnu::noinline]] bool PutAnyReal(char* field, double value, int width, int decimals);
+
 // Builds records for a sink: fields are placed at the current column, columns skipped before a
 // field are blanks, and the record ends at the furthest column written.
 class RecordWriter {
@@ -123,42 +151,33 @@ class RecordWriter {
     return field;
   }
 
-  // Opens a field and returns where its last length characters begin.
-  char* openRight(int width, std::size_t length) {
-    char* field = openField(static_cast<std::size_t>(width));
-    return field == nullptr ? nullptr : field + (static_cast<std::size_t>(width) - length);
-  }
-
   // A number that does not fit: asterisks for a reader, or a refusal from a data file.
-  IoOutcome overflow(int width) {
+  IoOutcome overflow(char* field, int width) {
     if (sink_.refusesOverflow()) return IoOutcome::conversionError;
-    char* field = openField(static_cast<std::size_t>(width));
-    if (field == nullptr) return IoOutcome::conversionError;
     std::fill_n(field, width, '*');
     return IoOutcome::done;
   }
 
-  // Digits right-justified, at least minDigits of them with leading zeros.
-  IoOutcome writeInteger(std::int32_t value, int width, int minDigits);
+  IoOutcome writeInteger(std::int32_t value, int width, int minDigits) {
+    char* field = openField(static_cast<std::size_t>(width));
+    if (field == nullptr) return IoOutcome::conversionError;
+    return PutInteger(field, value, width, minDigits) ? IoOutcome::done : overflow(field, width);
+  }
 
-  // The value rounded to the decimals from its exact binary value, ties to even, as to_chars
-  // does. A magnitude below 1 shows its 0 before the point only when the field has room.
-  IoOutcome writeReal(double value, int width, int decimals);
-  // The rare value whose digits need more than 64 bits: to_chars works them out. Kept out of
-  // line, so that its large buffer does not weigh on every field.
-  [[gnu::noinline]] IoOutcome writeRealByToChars(double value, int width, int decimals);
-  // The same field from the value's magnitude times 10^decimals, rounded: the text to_chars
-  // gives, written digit by digit from the right straight into the field.
-  IoOutcome writeScaled(bool minus, std::uint64_t scaled, int width, int decimals);
+  IoOutcome writeReal(double value, int width, int decimals) {
+    char* field = openField(static_cast<std::size_t>(width));
+    if (field == nullptr) return IoOutcome::conversionError;
+    return RealFieldWriterFor(width, decimals)(field, value, width, decimals)
+               ? IoOutcome::done
+               : overflow(field, width);
+  }
 
-  // A shorter text is right-justified, a longer one cut to its first characters; a bare A
-  // writes the whole text.
+  // A bare A writes the whole text.
   IoOutcome writeText(std::string_view text, int width) {
     const std::size_t w = width == 0 ? text.size() : static_cast<std::size_t>(width);
-    const std::string_view shown = text.substr(0, w);
     char* field = openField(w);
     if (field == nullptr) return IoOutcome::conversionError;
-    std::copy(shown.begin(), shown.end(), field + (w - shown.size()));
+    PutText(field, text, w);
     return IoOutcome::done;
   }
 
@@ -172,56 +191,84 @@ class RecordWriter {
 // only the rare paths (a record longer than the buffer, a real with more than 64 bits of digits)
 // are in field_writer.cpp.
 
-inline IoOutcome RecordWriter::writeInteger(std::int32_t value, int width, int minDigits) {
-  std::array<char, 16> buffer{};
-  const std::int64_t magnitude = value < 0 ? -std::int64_t{value} : std::int64_t{value};
-  const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude).ptr;
-  std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  if (minDigits == 0 && value == 0) digits = {};  // Iw.0 shows a zero as a blank field
-  const std::size_t zeros = minDigits > static_cast<int>(digits.size())
-                                ? static_cast<std::size_t>(minDigits) - digits.size()
-                                : 0;
-  const std::size_t length = (value < 0 ? 1 : 0) + zeros + digits.size();
-  if (length > static_cast<std::size_t>(width)) return overflow(width);
-
-  char* out = openRight(width, length);
-  if (out == nullptr) return IoOutcome::conversionError;
-  if (value < 0) *out++ = '-';
-  out = std::fill_n(out, zeros, '0');
-  std::copy(digits.begin(), digits.end(), out);
-  return IoOutcome::done;
+inline bool PutInteger(char* field, std::int32_t value, int width, int minDigits) {
+  const auto magnitude =
+      static_cast<std::uint32_t>(value < 0 ? -std::int64_t{value} : std::int64_t{value});
+  // Iw.0 shows a zero as a blank field.
+  const std::size_t digits = minDigits == 0 && value == 0 ? 0 : DigitCount(magnitude);
+  const std::size_t shown = std::max(digits, static_cast<std::size_t>(std::max(minDigits, 0)));
+  const std::size_t length = (value < 0 ? 1 : 0) + shown;
+  if (length > static_cast<std::size_t>(width)) return false;
+  char* p = PutDigitsOf<std::uint32_t>(field + width, magnitude, shown);
+  if (value < 0) *--p = '-';
+  return true;
 }
 
-inline IoOutcome RecordWriter::writeScaled(bool minus, std::uint64_t scaled, int width,
-                                           int decimals) {
+// The field from the value's magnitude times 10^decimals, rounded: the text to_chars gives,
+// written straight into the field.
+inline bool PutScaled(char* field, bool minus, std::uint64_t scaled, int width, int decimals) {
   const auto d = static_cast<std::size_t>(decimals);
-  const std::size_t wholeDigits = std::max(DigitCount(scaled), d + 1) - d;
+  const auto w = static_cast<std::size_t>(width);
+  // The digits before and after the point, with the 0 before the point of a magnitude below 1.
+  const std::size_t digits = std::max(DigitCount(scaled), d + 1);
   const bool negative = minus && scaled != 0;
-  const bool addPoint = d == 0;
-  std::size_t length = (negative ? 1 : 0) + wholeDigits + 1 + d;  // a point either way
+  std::size_t length = (negative ? 1 : 0) + digits + 1;  // a point either way
   // The 0 before the point goes when the field has no room for it.
-  const bool dropZero = length > static_cast<std::size_t>(width) && scaled < kPowersOfTen[d];
+  const bool dropZero = length > w && scaled < kPowersOfTen[d];
   if (dropZero) --length;
-  if (length > static_cast<std::size_t>(width)) return overflow(width);
+  if (length > w) return false;
+  const std::size_t shown = digits - (dropZero ? 1 : 0);
 
-  char* const out = openRight(width, length);
-  if (out == nullptr) return IoOutcome::conversionError;
-  char* p = out + length;
-  if (addPoint) *--p = '.';
-  p = PutDigitsBefore(p, scaled, d);
-  if (!addPoint) *--p = '.';
-  if (!dropZero) p = PutDigitsBefore(p, scaled, wholeDigits);
+  if (scaled < kEightDigitLimit && d < 8 && w >= 4 && w <= 16) {
+    PutShortField(field, w, static_cast<std::uint32_t>(scaled), shown, d, negative);
+    return true;
+  }
+  char* p = field + w;
+  if (d == 0) {
+    *--p = '.';
+  } else {
+    p = PutDigitsBefore(p, scaled % kPowersOfTen[d], d);
+    *--p = '.';
+  }
+  p = PutDigitsBefore(p, scaled / kPowersOfTen[d], shown - d);
   if (negative) *--p = '-';
-  return IoOutcome::done;
+  return true;
 }
 
-inline IoOutcome RecordWriter::writeReal(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return overflow(width);
+// The usual field of a scan: a value that single precision holds, below 10^8 once scaled, in
+// 4 to 16 columns. The same digits as PutReal, which takes every other value.
+template <int kDecimals>
+bool PutUsualReal(char* field, double value, int width, int decimals) {
+  constexpr double kScale = static_cast<double>(kPowersOfTen[kDecimals]);
+  constexpr double kLimit = static_cast<double>(kEightDigitLimit) / kScale;
+  const double magnitude = std::fabs(value);  // a NaN fails the comparison below
+  if (!(magnitude < kLimit) || static_cast<double>(static_cast<float>(magnitude)) != magnitude) {
+    return PutAnyReal(field, value, width, decimals);
+  }
+  // Exact (see ScaledToWhole), and rounded by the addition to nearest with ties to even.
+  constexpr double kUnitsLast = 4503599627370496.0;  // 2^52
+  const auto scaled = static_cast<std::uint32_t>(
+      static_cast<std::int32_t>((magnitude * kScale + kUnitsLast) - kUnitsLast));
+  if (scaled >= kEightDigitLimit) return PutAnyReal(field, value, width, decimals);
+  constexpr auto d = static_cast<std::size_t>(kDecimals);
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t digits = std::max(DigitCount(scaled), d + 1);
+  const bool negative = value < 0 && scaled != 0;
+  std::size_t length = (negative ? 1 : 0) + digits + 1;
+  const bool dropZero = length > w && scaled < kPowersOfTen[d];
+  if (dropZero) --length;
+  if (length > w) return false;
+  PutShortField(field, w, scaled, digits - (dropZero ? 1 : 0), d, negative);
+  return true;
+}
+
+inline bool PutReal(char* field, double value, int width, int decimals) {
+  if (!std::isfinite(value)) return false;
   const double magnitude = std::fabs(value);
   if (std::uint64_t scaled = 0; ScaledToWhole(magnitude, decimals, scaled)) {
-    return writeScaled(value < 0, scaled, width, decimals);
+    return PutScaled(field, value < 0, scaled, width, decimals);
   }
-  return writeRealByToChars(value, width, decimals);
+  return PutRealByToChars(field, value, width, decimals);
 }
 
 }  // namespace kavit

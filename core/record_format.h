@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/record_items.h"
 
 namespace kavit {
+
+class FixedLayout;
 
 // A fixed-column record layout such as "(2X, F7.3, ',', F10.3)" or "(8F8.0)", parsed once and
 // then used for any number of reads and writes. The items and their rules are those of
@@ -52,6 +55,9 @@ class RecordFormat {
   RecordFormat() = default;
   std::vector<Item> items_;
   int reversionStart_ = 0;  // where processing starts again when values remain
+  // The same items in fixed columns, when they have them; shared by the copies of a layout.
+  std::shared_ptr<const FixedLayout> fixed_;
+  bool fixedReads_ = false;  // whether fixed_ reads too: it has no text field
 };
 
 }  // namespace kavit

@@ -36,6 +36,18 @@ class RecordSink {
   // A data file refuses a record in which a number did not fit its field (the write ends with a
   // conversion error and the record is not written); a text in memory shows the asterisks.
   virtual bool refusesOverflow() const = 0;
+  // Room in the sink's own output for a record of up to `length` characters, written there and
+  // passed on by putRecordInRoom, which saves copying it; nullptr when the sink has none at the
+  // moment (or never), and the record then goes through putRecord.
+  virtual char* recordRoom(std::size_t length) {
+    static_cast<void>(length);
+    return nullptr;
+  }
+  // The first `length` characters of the room recordRoom gave, as the next record.
+  virtual IoOutcome putRecordInRoom(std::size_t length) {
+    static_cast<void>(length);
+    return IoOutcome::conversionError;
+  }
 };
 
 // A fixed-length text read as a file of exactly one record.
