@@ -110,6 +110,7 @@ bool Channel::open(std::string_view path, const char* mode, bool writing) {
   forgetInput();
   inputEnd_ = 0;
   tooLarge_ = false;
+  readFailed_ = false;
   outputUsed_ = 0;
   return true;
 }
@@ -226,6 +227,7 @@ void Channel::openInMemory(std::string_view bytes, std::string_view name) {
   inputEnd_ = static_cast<long long>(kept);
   memoryTooLarge_ = bytes.size() > kept;
   tooLarge_ = false;
+  readFailed_ = false;
   inMemory_ = true;
   writing_ = false;
   failed_ = false;
@@ -259,6 +261,7 @@ bool Channel::rewind() {
     std::clearerr(file_);
     forgetInput();
     inputEnd_ = 0;
+    readFailed_ = false;
   }
   tooLarge_ = false;
   lastRecordStart_ = -1;
@@ -312,6 +315,7 @@ std::size_t Channel::fill() {
   const auto left = static_cast<std::size_t>(std::max(0LL, kMaxInputBytes + 1 - inputEnd_));
   const std::size_t want = std::min(input_.size() - held_, left);
   const std::size_t got = want > 0 ? std::fread(input_.data() + held_, 1, want, file_) : 0;
+  if (got < want && std::ferror(file_) != 0) readFailed_ = true;
   held_ += got;
   inputEnd_ += static_cast<long long>(got);
   if (inputEnd_ > kMaxInputBytes) {
@@ -349,7 +353,7 @@ IoOutcome Channel::nextRecord(std::string_view& record) {
     if (fill() == 0) break;
     searched = pending;
   }
-  if ((file_ != nullptr && std::ferror(file_) != 0) || tooLarge_) return IoOutcome::conversionError;
+  if (readFailed_ || tooLarge_) return IoOutcome::conversionError;
   const std::size_t end =
       lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - input_.data()) : held_;
   if (lineFeed == nullptr && !overlong && end == taken_) return IoOutcome::endOfFile;
@@ -460,13 +464,12 @@ std::optional<std::size_t> Channel::readUpTo(std::span<std::byte> bytes) {
     const auto left = static_cast<std::size_t>(std::max(0LL, kMaxInputBytes + 1 - inputEnd_));
     const std::size_t want = std::min(bytes.size() - got, left);
     const std::size_t more = want > 0 ? std::fread(bytes.data() + got, 1, want, file_) : 0;
+    if (more < want && std::ferror(file_) != 0) readFailed_ = true;
     inputEnd_ += static_cast<long long>(more);
     got += more;
     if (inputEnd_ > kMaxInputBytes) tooLarge_ = true;
   }
-  if (tooLarge_ || (got < bytes.size() && file_ != nullptr && std::ferror(file_) != 0)) {
-    return std::nullopt;
-  }
+  if (tooLarge_ || (got < bytes.size() && readFailed_)) return std::nullopt;
   return got;
 }
 

@@ -133,6 +133,9 @@ class Channel final : public RecordSource, public RecordSink {
   std::size_t held_ = 0;
   long long inputEnd_ = 0;
   bool tooLarge_ = false;
+  // A read of the file failed (ferror), as the reads that met it found: asked once a read comes
+  // short, not for every record, since a stream's error flag is behind its lock.
+  bool readFailed_ = false;
   std::string record_;  // the kept start of a line longer than kMaxRecordLength
   // Input from memory: all of it in input_ from the start (up to kMaxInputBytes; longer bytes
   // are too large once that much was read); output to memory: appended to written_.
