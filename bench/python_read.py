@@ -1,13 +1,14 @@
 """The reading of a file from Python, timed (bench/python_read.sh runs it).
 
     python_read.py FILE RUNS           the median seconds of RUNS kavit.read(FILE), and points
-    python_read.py --threads FILE...   four files read one after the other, then on four threads
-                                       at once: the median seconds of each, of 15 rounds
+    python_read.py --threads FILE...   the files read one after the other, then on a pool of as
+                                       many threads at once: the median seconds of each, of 41
+                                       rounds (after 3 to warm up)
 """
 import statistics
 import sys
-import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import kavit
 
@@ -23,21 +24,22 @@ def in_turn(files):
         kavit.read(name)
 
 
-def on_threads(files):
-    threads = [threading.Thread(target=kavit.read, args=(name,)) for name in files]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+def on_threads(pool, files):
+    list(pool.map(kavit.read, files))
 
 
 def main():
     if sys.argv[1] == "--threads":
         files = sys.argv[2:]
-        turns, together = [], []
-        for _ in range(15):
-            turns.append(timed(lambda: in_turn(files)))
-            together.append(timed(lambda: on_threads(files)))
+        # A pool kept from round to round, as a program that reads many files keeps one.
+        with ThreadPoolExecutor(len(files)) as pool:
+            for _ in range(3):
+                in_turn(files)
+                on_threads(pool, files)
+            turns, together = [], []
+            for _ in range(41):
+                turns.append(timed(lambda: in_turn(files)))
+                together.append(timed(lambda: on_threads(pool, files)))
         print(f"{statistics.median(turns):.6f} {statistics.median(together):.6f}")
         return
     name, runs = sys.argv[1], int(sys.argv[2])

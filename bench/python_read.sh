@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reading a 100 000-point file from Python against reading it from C++ with the same library:
 # the two take turns, ROUNDS rounds of 20 readings each, and the medians of the rounds' medians
-# are compared. Then four files read by four Python threads at once against one after the other.
+# are compared. Then four files read on a pool of four Python threads at once against one after
+# the other, for each of the two formats.
 #
 #   bench/python_read.sh [ROUNDS]        (default 11)
 #
@@ -46,7 +47,9 @@ for format in uxd gsas; do
     printf "%-4s 100000 points: C++ %.2f ms, Python %.2f ms a reading: %.3fx\n", f, c * 1e3, p * 1e3, p / c }'
 done
 
-for i in 1 2 3 4; do cp "$work/scan.uxd" "$work/copy$i.uxd"; done
-read -r turns together < <("$python" bench/python_read.py --threads "$work"/copy?.uxd)
-awk -v t="$turns" -v s="$together" 'BEGIN {
-  printf "four 100000-point UXD files from Python: one after the other %.1f ms, on four threads %.1f ms (%.2fx as fast)\n", t * 1e3, s * 1e3, t / s }'
+for format in uxd gsas; do
+  for i in 1 2 3 4; do cp "$work/scan.$format" "$work/copy$i.$format"; done
+  read -r turns together < <("$python" bench/python_read.py --threads "$work"/copy?."$format")
+  awk -v f="$format" -v t="$turns" -v s="$together" 'BEGIN {
+    printf "four 100000-point %s files from Python: one after the other %.1f ms, on four threads %.1f ms (%.2fx the time)\n", f, t * 1e3, s * 1e3, s / t }'
+done
