@@ -160,20 +160,11 @@ class XyeReader {
 // conversion notes say how many.
 bool WriteAll(Session& session) {
   const PowderPattern& pattern = session.pattern;
+  const std::optional<SteppedPositions> stepped = PositionsToWrite(pattern, 0);
+  if (!stepped) return false;
+  const SteppedPositions& positions = *stepped;
   const std::int64_t points = pattern.pointCount;
-  if (points < 1 || points > PowderPattern::kCapacity) return false;
-  const double lastPosition =
-      static_cast<double>(pattern.twoThetaStart) +
-      static_cast<double>(points - 1) * static_cast<double>(pattern.twoThetaStep);
-  if (!std::isfinite(pattern.twoThetaStart) || !std::isfinite(pattern.twoThetaStep) ||
-      !AsFloat(lastPosition)) {
-    return false;
-  }
-  const std::span<const float> sigmas =
-      std::span<const float>(pattern.sigmas).first(static_cast<std::size_t>(points));
-  const bool withSigmas =
-      std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s >= kLeastKnownSigma; });
-  const SteppedPositions positions(pattern.twoThetaStart, pattern.twoThetaStep, points, 0);
+  const bool withSigmas = AnySigmaKnown(pattern);
   RecordSink& out = session.outputChannel;
   std::string line;
   // The wavelength alone on the first line, as the powder-solution programs' files have it.

@@ -258,20 +258,11 @@ class TableReader {
 
 bool WriteAll(Session& session) {
   const PowderPattern& pattern = session.pattern;
+  const std::optional<SteppedPositions> stepped = PositionsToWrite(pattern, 0);
+  if (!stepped) return false;
+  const SteppedPositions& positions = *stepped;
   const std::int64_t points = pattern.pointCount;
-  if (points < 1 || points > PowderPattern::kCapacity) return false;
-  const double lastPosition =
-      static_cast<double>(pattern.twoThetaStart) +
-      static_cast<double>(points - 1) * static_cast<double>(pattern.twoThetaStep);
-  if (!std::isfinite(pattern.twoThetaStart) || !std::isfinite(pattern.twoThetaStep) ||
-      !AsFloat(lastPosition)) {
-    return false;
-  }
-  const std::span<const float> sigmas =
-      std::span<const float>(pattern.sigmas).first(static_cast<std::size_t>(points));
-  const bool withSigmas =
-      std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s >= kLeastKnownSigma; });
-  const SteppedPositions positions(pattern.twoThetaStart, pattern.twoThetaStep, points, 0);
+  const bool withSigmas = AnySigmaKnown(pattern);
   RecordSink& out = session.outputChannel;
   if (out.putRecord(withSigmas ? kCsvNamesWithSigma : kCsvNames) != IoOutcome::done) return false;
   std::string line;

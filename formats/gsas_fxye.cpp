@@ -328,18 +328,11 @@ class FxyeReader {
 // conversion notes say how many points get one.
 bool WriteAll(Session& session) {
   const PowderPattern& pattern = session.pattern;
-  const std::int64_t points = pattern.pointCount;
   // A bank of no points, or one whose positions leave single precision, could not be read back.
-  if (points < 1 || points > PowderPattern::kCapacity) return false;
-  const double lastPosition =
-      static_cast<double>(pattern.twoThetaStart) +
-      static_cast<double>(points - 1) * static_cast<double>(pattern.twoThetaStep);
-  if (!std::isfinite(pattern.twoThetaStart) || !std::isfinite(pattern.twoThetaStep) ||
-      !AsFloat(lastPosition)) {
-    return false;
-  }
-  const SteppedPositions positions(pattern.twoThetaStart, pattern.twoThetaStep, points,
-                                   kCentidegreeDigits);
+  const std::optional<SteppedPositions> stepped = PositionsToWrite(pattern, kCentidegreeDigits);
+  if (!stepped) return false;
+  const SteppedPositions& positions = *stepped;
+  const std::int64_t points = pattern.pointCount;
   RecordSink& out = session.outputChannel;
   std::string line(pattern.title.trimmed());
   if (out.putRecord(line) != IoOutcome::done) return false;

@@ -80,10 +80,16 @@ class IllD1aReader {
     const std::optional<float> wavelength = WavelengthInText(line);
     if (!input_.readLine(line)) return;
     const std::optional<float> step = StepIn(line);
-    if (!step) return refuseOrEnd("LINE 2 STATES NO 2-THETA STEP IN COLUMNS 17-24");
+    if (!step) {
+      input_.refuseUnlessCut("LINE 2 STATES NO 2-THETA STEP IN COLUMNS 17-24");
+      return;
+    }
     if (!input_.readLine(line)) return;
     const std::optional<float> start = StartIn(line);
-    if (!start) return refuseOrEnd("LINE 3 STATES NO START 2-THETA IN COLUMNS 1-8");
+    if (!start) {
+      input_.refuseUnlessCut("LINE 3 STATES NO START 2-THETA IN COLUMNS 1-8");
+      return;
+    }
     if (!input_.skipLine()) return;  // the monitors
     if (!readPoints()) return;
     pattern_.pointCount = static_cast<std::int32_t>(points_);
@@ -119,16 +125,6 @@ class IllD1aReader {
       }
     }
     return input_.requirePoints(points_, ScanInput::CountFrom::statement);
-  }
-
-  // A line broken off by the end of the file is no other format.
-  void refuseOrEnd(std::string_view reason) {
-    std::string_view next;
-    if (!input_.readLineOrEnd(next)) {
-      if (!input_.failed()) input_.fail(ConversionStatus::unexpectedEnd);
-      return;
-    }
-    input_.refuse(reason);
   }
 
   ScanInput& input_;

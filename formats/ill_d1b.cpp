@@ -70,10 +70,16 @@ class IllD1bReader {
     }
     if (!input_.readLine(line)) return;
     const std::optional<Range> range = RangeIn(line);
-    if (!range) return refuseOrEnd("LINE 4 STATES NO MONITOR, START AND STEP IN ITS COLUMNS");
+    if (!range) {
+      input_.refuseUnlessCut("LINE 4 STATES NO MONITOR, START AND STEP IN ITS COLUMNS");
+      return;
+    }
     if (!input_.readLine(line)) return;
     const std::optional<std::int64_t> count = CountIn(line);
-    if (!count) return refuseOrEnd("LINE 5 STATES NO POINT COUNT IN COLUMNS 1-4");
+    if (!count) {
+      input_.refuseUnlessCut("LINE 5 STATES NO POINT COUNT IN COLUMNS 1-4");
+      return;
+    }
     if (!input_.requirePoints(*count, ScanInput::CountFrom::statement)) return;
     if (*count > input_.room()) {
       input_.fail(ConversionStatus::tooManyPoints);
@@ -116,16 +122,6 @@ class IllD1bReader {
     } while (TrimmedText(line).empty());
     if (!IsEndMarker(line)) input_.note("the lines after the points the file states are not read");
     return true;
-  }
-
-  // A line broken off by the end of the file is no other format.
-  void refuseOrEnd(std::string_view reason) {
-    std::string_view next;
-    if (!input_.readLineOrEnd(next)) {
-      if (!input_.failed()) input_.fail(ConversionStatus::unexpectedEnd);
-      return;
-    }
-    input_.refuse(reason);
   }
 
   ScanInput& input_;

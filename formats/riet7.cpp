@@ -66,13 +66,13 @@ class Riet7Reader {
     if (!input_.readLine(line)) return;
     const std::optional<std::int64_t> count = CountIn(line);
     if (!count) {
-      refuseOrEnd("LINE 4 STATES NO POINT COUNT");
+      input_.refuseUnlessCut("LINE 4 STATES NO POINT COUNT");
       return;
     }
     if (!input_.readLine(line)) return;
     const std::optional<Range> range = RangeIn(line);
     if (!range) {
-      refuseOrEnd("LINE 5 STATES NO 2-THETA START, STEP AND END");
+      input_.refuseUnlessCut("LINE 5 STATES NO 2-THETA START, STEP AND END");
       return;
     }
     if (!input_.requirePoints(*count, ScanInput::CountFrom::statement)) return;
@@ -96,16 +96,6 @@ class Riet7Reader {
   }
 
  private:
-  // A line broken off by the end of the file is no other format.
-  void refuseOrEnd(std::string_view reason) {
-    std::string_view next;
-    if (!input_.readLineOrEnd(next)) {
-      if (!input_.failed()) input_.fail(ConversionStatus::unexpectedEnd);
-      return;
-    }
-    input_.refuse(reason);
-  }
-
   ScanInput& input_;
   PowderPattern& pattern_;
 };

@@ -426,6 +426,15 @@ bool ScanInput::failShortLine() {
   return failAt(ConversionStatus::conversionError, recordsBefore());
 }
 
+bool ScanInput::refuseUnlessCut(std::string_view reason) {
+  std::string_view next;
+  if (!readLineOrEnd(next)) {
+    if (!failed()) fail(ConversionStatus::unexpectedEnd);
+    return false;
+  }
+  return refuse(reason);
+}
+
 std::optional<std::int32_t> ScanInput::chooseScan(std::int32_t scanCount) {
   // With a single scan there is nothing to ask; a scan number beyond it is still refused.
   const std::int32_t chosen = scanCount > 1

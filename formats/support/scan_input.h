@@ -86,6 +86,10 @@ class ScanInput final : public RecordSource {
   // file ends there (a copy broken off) or the line does, and no value stands in for those
   // missing. The end of the file is told by looking one record ahead.
   bool failShortLine();
+  // Refuses the reading for a header line that does not hold what the format states there,
+  // unless the file ends right after it: a copy broken off inside its header is no other
+  // format, and ends as cut. Always false.
+  bool refuseUnlessCut(std::string_view reason);
 
   // For a file that holds `scanCount` scans: the 0-based index of the one the session asks for
   // (scanNumber), with a note when there are several. Nothing when the file has no such scan:

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/powder_pattern.h"
 #include "core/text.h"
 #include "formats/support/scan_input.h"
 
@@ -212,6 +213,26 @@ bool PutPointLine(RecordSink& out, const SteppedPositions& positions, std::int64
     AppendField(line, number, valueColumns);
   }
   return out.putRecord(line) == IoOutcome::done;
+}
+
+std::optional<SteppedPositions> PositionsToWrite(const PowderPattern& pattern, int scaleDigits) {
+  const std::int64_t points = pattern.pointCount;
+  if (points < 1 || points > PowderPattern::kCapacity) return std::nullopt;
+  const double lastPosition =
+      static_cast<double>(pattern.twoThetaStart) +
+      static_cast<double>(points - 1) * static_cast<double>(pattern.twoThetaStep);
+  if (!std::isfinite(pattern.twoThetaStart) || !std::isfinite(pattern.twoThetaStep) ||
+      !AsFloat(lastPosition)) {
+    return std::nullopt;
+  }
+  return SteppedPositions(pattern.twoThetaStart, pattern.twoThetaStep, points, scaleDigits);
+}
+
+bool AnySigmaKnown(const PowderPattern& pattern) {
+  const auto points = static_cast<std::size_t>(std::max(pattern.pointCount, 0));
+  const std::span<const float> sigmas =
+      std::span<const float>(pattern.sigmas).first(std::min(points, pattern.sigmas.size()));
+  return std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s >= kLeastKnownSigma; });
 }
 
 }  // namespace kavit

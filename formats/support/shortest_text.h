@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/record_io.h"
 
 namespace kavit {
+
+struct PowderPattern;
 
 // Below this a sigma of the pattern means that none is known.
 inline constexpr float kLeastKnownSigma = 0.001F;
@@ -49,6 +52,13 @@ class SteppedPositions;
 bool PutPointLine(RecordSink& out, const SteppedPositions& positions, std::int64_t i,
                   float intensity, const float* sigma, std::size_t positionColumns,
                   std::size_t valueColumns, std::string& line, std::string& number);
+
+// The positions of a pattern about to be written in one of these formats; nothing when it cannot
+// be written so that it reads back: no points, or a start, step or last position that is no
+// finite single-precision number.
+std::optional<SteppedPositions> PositionsToWrite(const PowderPattern& pattern, int scaleDigits);
+// Whether the pattern knows a sigma for any of its points.
+bool AnySigmaKnown(const PowderPattern& pattern);
 
 class SteppedPositions {
  public:
