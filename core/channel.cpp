@@ -111,7 +111,7 @@ bool Channel::open(std::string_view path, const char* mode, bool writing) {
   inputEnd_ = 0;
   tooLarge_ = false;
   readFailed_ = false;
-  outputUsed_ = 0;
+  setOutputUsed(0);
   return true;
 }
 
@@ -164,7 +164,7 @@ bool Channel::startStaged() {
     stagedName_.clear();
     return false;
   }
-  outputUsed_ = 0;
+  setOutputUsed(0);
   return true;
 }
 
@@ -241,7 +241,7 @@ void Channel::openMemoryOutput(std::string_view name) {
   inMemory_ = true;
   writing_ = true;
   failed_ = false;
-  outputUsed_ = 0;
+  setOutputUsed(0);
   path_ = std::string(name);
 }
 
@@ -382,9 +382,9 @@ bool Channel::backspace() {
 }
 
 IoOutcome Channel::flushOutput() {
-  if (outputUsed_ == 0) return IoOutcome::done;
-  const bool written = std::fwrite(output_.data(), 1, outputUsed_, file_) == outputUsed_;
-  outputUsed_ = 0;
+  if (outputUsed() == 0) return IoOutcome::done;
+  const bool written = std::fwrite(output_.data(), 1, outputUsed(), file_) == outputUsed();
+  setOutputUsed(0);
   if (written) return IoOutcome::done;
   failed_ = true;
   return IoOutcome::conversionError;
@@ -399,9 +399,12 @@ IoOutcome Channel::append(std::string_view bytes, bool lineEnd) {
     return IoOutcome::done;
   }
   const std::size_t size = bytes.size() + (lineEnd ? 2 : 0);
-  if (outputUsed_ + size > output_.size()) {
+  if (outputUsed() + size > output_.size()) {
     if (flushOutput() != IoOutcome::done) return IoOutcome::conversionError;
-    if (output_.size() < kBlockSize) output_.resize(kBlockSize);
+    if (output_.size() < kBlockSize) {
+      output_.resize(kBlockSize);
+      setOutputUsed(0);  // the block has moved
+    }
     if (size > output_.size()) {
       const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
                            (!lineEnd || std::fwrite("\r\n", 1, 2, file_) == 2);
@@ -410,13 +413,13 @@ IoOutcome Channel::append(std::string_view bytes, bool lineEnd) {
       return IoOutcome::conversionError;
     }
   }
-  char* out = output_.data() + outputUsed_;
+  char* out = output_.data() + outputUsed();
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   if (lineEnd) {
     out[bytes.size()] = '\r';
     out[bytes.size() + 1] = '\n';
   }
-  outputUsed_ += size;
+  setOutputUsed(outputUsed() + size);
   return IoOutcome::done;
 }
 
@@ -425,23 +428,12 @@ IoOutcome Channel::putRecord(std::string_view record) {
   return append(record, true);
 }
 
-// Room only in an output block already started that holds the record and its line end; the
-// first record, a staged output still to be made and a full block go through putRecord, which
-// makes and passes on the block.
-char* Channel::recordRoom(std::size_t length) {
-  if (!writing_ || inMemory_ || stagedPending_ || file_ == nullptr ||
-      outputUsed_ + length + 2 > output_.size()) {
-    return nullptr;
-  }
-  return output_.data() + outputUsed_;
-}
-
-IoOutcome Channel::putRecordInRoom(std::size_t length) {
-  char* out = output_.data() + outputUsed_;
-  out[length] = '\r';
-  out[length + 1] = '\n';
-  outputUsed_ += length + 2;
-  return IoOutcome::done;
+// Room only in an output block already started, of a file: the first record, a staged output
+// still to be made and a full block go through putRecord, which makes and passes on the block.
+void Channel::setOutputUsed(std::size_t used) {
+  roomAt_ = output_.data() + used;
+  const bool room = writing_ && !inMemory_ && !stagedPending_ && file_ != nullptr;
+  roomEnd_ = room ? output_.data() + output_.size() : roomAt_;
 }
 
 IoOutcome Channel::readBytes(std::span<std::byte> bytes) {
@@ -514,7 +506,7 @@ bool Channel::close() {
   failed_ = false;
   lastRecordStart_ = -1;
   forgetInput();
-  outputUsed_ = 0;
+  setOutputUsed(0);
   return ok;
 }
 
@@ -537,7 +529,7 @@ void Channel::endStaged() {
   replaceEvenIfEmpty_ = false;
   writing_ = false;
   failed_ = false;
-  outputUsed_ = 0;
+  setOutputUsed(0);
 }
 
 bool Channel::closeAndDelete() {

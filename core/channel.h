@@ -69,8 +69,6 @@ class Channel final : public RecordSource, public RecordSink {
   IoOutcome nextRecord(std::string_view& record) override;
   IoOutcome putRecord(std::string_view record) override;
   bool refusesOverflow() const override { return true; }
-  char* recordRoom(std::size_t length) override;
-  IoOutcome putRecordInRoom(std::size_t length) override;
   // Steps back one record: the next read returns the last record read again.
   bool backspace();
 
@@ -142,10 +140,12 @@ class Channel final : public RecordSource, public RecordSink {
   bool inMemory_ = false;
   bool memoryTooLarge_ = false;
   std::string written_;
-  // Writing collects records and bytes into one block, output_[0, outputUsed_), passed on to the
-  // file when the next would not fit.
+  // Writing collects records and bytes into one block, output_[0, outputUsed()), passed on to
+  // the file when the next would not fit. Where the block is used up to is the sink's roomAt_,
+  // and the rest of it is offered as room for records once a file is being written.
   std::vector<char> output_;
-  std::size_t outputUsed_ = 0;
+  std::size_t outputUsed() const { return static_cast<std::size_t>(roomAt_ - output_.data()); }
+  void setOutputUsed(std::size_t used);
 };
 
 }  // namespace kavit

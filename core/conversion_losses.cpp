@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -77,9 +78,31 @@ std::optional<Written> AsWritten(float value, const WrittenNumber& number) {
 
 // Counts are mostly whole numbers: a whole number that single precision holds exactly is held
 // as it is by every field (scaled by one) that holds it at all, with no text to write and read.
+constexpr float kExactWhole = 16777216.0F;  // 2^24: every whole number up to it is exact
+
 bool KeptWhole(float value, const WrittenNumber& number) {
-  constexpr float kExactWhole = 16777216.0F;  // 2^24: every whole number up to it is exact
   return number.scale == 1.0 && std::fabs(value) <= kExactWhole && std::trunc(value) == value;
+}
+
+// Whether every value is a whole number of at most 2^24, as the counts of most scans are: a
+// field that holds whole numbers unscaled keeps them all. One pass without a branch, which the
+// compiler turns into vector instructions: it runs over every point of every conversion. Below
+// 2^23 adding 2^23 leaves no bit below the units, so that a value with a fraction comes back
+// from adding and taking away 2^23 as another number; from 2^23 on every single-precision
+// number is whole. A NaN fails every comparison.
+bool AllKeptWhole(std::span<const float> values, const WrittenNumber& number) {
+  if (number.scale != 1.0) return false;
+  constexpr float kUnitsLast = 8388608.0F;  // 2^23
+  std::int32_t fractions = 0;
+  for (const float value : values) {
+    const float magnitude = std::fabs(value);
+    const float rounded = (magnitude + kUnitsLast) - kUnitsLast;
+    const auto small = static_cast<std::int32_t>(magnitude <= kExactWhole);
+    const auto whole = static_cast<std::int32_t>(magnitude >= kUnitsLast) |
+                       static_cast<std::int32_t>(rounded == magnitude);
+    fractions |= (small & whole) ^ 1;
+  }
+  return fractions == 0;
 }
 
 bool Changes(float value, const WrittenNumber& number) {
@@ -162,6 +185,7 @@ class LossList {
   void intensities() {
     const WrittenNumber& field = capacity_.intensities;
     const auto values = Held(pattern_, pattern_.intensities);
+    if (AllKeptWhole(values, field)) return;
     const auto changed =
         std::count_if(values.begin(), values.end(), [&](float v) { return Changes(v, field); });
     if (changed == 0) return;

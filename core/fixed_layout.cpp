@@ -57,7 +57,9 @@ std::optional<FixedLayout> FixedLayout::Of(const std::vector<LayoutItem>& items,
   }
   // A layout without a value takes none on a new record either: the walk says so.
   if (layout.fields_.empty()) return std::nullopt;
-  layout.blank_.resize(written, ' ');
+  layout.blankLength_ = written;
+  layout.blankCopied_ = (written + kCopyBlock - 1) / kCopyBlock * kCopyBlock;
+  layout.blank_.resize(layout.blankCopied_, ' ');
   return layout;
 }
 

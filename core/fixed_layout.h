@@ -67,17 +67,22 @@ class FixedLayout {
 
   // The i-th value of an item (0 for a single value) into a field's columns at `at`.
   static IoOutcome put(const Field& field, const WriteItem& v, std::size_t i, char* at,
-                       bool refuse);
+                       const RecordSink& sink);
   // One record's values from the cursor into a record made from blank_, and how long it is.
-  IoOutcome fill(char* record, ValueCursor<WriteItem>& cursor, bool refuse,
+  IoOutcome fill(char* record, ValueCursor<WriteItem>& cursor, const RecordSink& sink,
                  std::size_t& length) const;
   // The values of one record into one run of targets, each field straight into its target.
   template <class Target>
   IoOutcome readRun(std::string_view record, std::span<Target> targets) const;
 
   std::vector<Field> fields_;  // one per value, repeats counted out
-  std::string blank_;          // a whole pass's record: the literals, blanks elsewhere
-  bool numbersOnly_ = true;    // no text field: a text is read only by the walk
+  // A whole pass's record: the literals, blanks elsewhere; blankLength_ long, and blanks after
+  // it up to blankCopied_, a whole number of copy blocks.
+  static constexpr std::size_t kCopyBlock = 16;
+  std::string blank_;
+  std::size_t blankLength_ = 0;
+  std::size_t blankCopied_ = 0;
+  bool numbersOnly_ = true;  // no text field: a text is read only by the walk
 };
 
 // The fields of a record read one after the other, as the walk takes them: a comma inside a
@@ -119,33 +124,35 @@ class FieldTexts {
 // A record's fields, inline: they run for every record written. A record is made straight in
 // the sink's output when it has room for it.
 inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem> values) const {
-  const bool refuse = sink.refusesOverflow();
   std::array<char, kMaxColumns> local;
   // The usual write of a point: single values, no more than the fields, one record.
   if (values.size() <= fields_.size()) {
-    char* const room = sink.recordRoom(blank_.size());
+    // The blank record is copied in whole blocks, which may run past its end into the room.
+    char* const room = sink.recordRoom(blankCopied_);
     char* const record = room != nullptr ? room : local.data();
-    std::memcpy(record, blank_.data(), blank_.size());
+    for (std::size_t c = 0; c < blankCopied_; c += kCopyBlock) {
+      std::memcpy(record + c, blank_.data() + c, kCopyBlock);
+    }
     std::size_t k = 0;
     for (; k < values.size() && values[k].count() == 1; ++k) {
       const Field& field = fields_[k];
-      if (const IoOutcome o = put(field, values[k], 0, record + field.column, refuse);
+      if (const IoOutcome o = put(field, values[k], 0, record + field.column, sink);
           o != IoOutcome::done) {
         return o;
       }
     }
     if (k == values.size()) {
-      const std::size_t length = k < fields_.size() ? fields_[k].recordBefore : blank_.size();
+      const std::size_t length = k < fields_.size() ? fields_[k].recordBefore : blankLength_;
       return room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
     }
     // A run of values: the record is made again below, value by value; nothing was passed on.
   }
   ValueCursor<WriteItem> cursor(values);
   for (;;) {
-    char* const room = sink.recordRoom(blank_.size());
+    char* const room = sink.recordRoom(blankCopied_);
     char* const record = room != nullptr ? room : local.data();
     std::size_t length = 0;
-    if (const IoOutcome o = fill(record, cursor, refuse, length); o != IoOutcome::done) return o;
+    if (const IoOutcome o = fill(record, cursor, sink, length); o != IoOutcome::done) return o;
     const IoOutcome o =
         room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
     // Values that remain start the layout again on a new record.
@@ -153,9 +160,9 @@ inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem>
   }
 }
 
-inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor, bool refuse,
-                                   std::size_t& length) const {
-  std::memcpy(record, blank_.data(), blank_.size());
+inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor,
+                                   const RecordSink& sink, std::size_t& length) const {
+  std::memcpy(record, blank_.data(), blankLength_);
   for (const Field& field : fields_) {
     if (cursor.exhausted()) {
       length = field.recordBefore;
@@ -164,16 +171,16 @@ inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor,
     const WriteItem& v = cursor.item();
     const std::size_t i = cursor.inRun();
     cursor.advance();
-    if (const IoOutcome o = put(field, v, i, record + field.column, refuse); o != IoOutcome::done) {
+    if (const IoOutcome o = put(field, v, i, record + field.column, sink); o != IoOutcome::done) {
       return o;
     }
   }
-  length = blank_.size();
+  length = blankLength_;
   return IoOutcome::done;
 }
 
 inline IoOutcome FixedLayout::put(const Field& field, const WriteItem& v, std::size_t i, char* at,
-                                  bool refuse) {
+                                  const RecordSink& sink) {
   using Kind = WriteItem::Kind;
   bool fits = true;
   switch (field.kind) {
@@ -211,7 +218,7 @@ inline IoOutcome FixedLayout::put(const Field& field, const WriteItem& v, std::s
   }
   if (!fits) {
     // A number that does not fit: asterisks for a reader, or a refusal from a data file.
-    if (refuse) return IoOutcome::conversionError;
+    if (sink.refusesOverflow()) return IoOutcome::conversionError;
     std::memset(at, '*', static_cast<std::size_t>(field.width));
   }
   return IoOutcome::done;

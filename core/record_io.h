@@ -36,18 +36,28 @@ class RecordSink {
   // A data file refuses a record in which a number did not fit its field (the write ends with a
   // conversion error and the record is not written); a text in memory shows the asterisks.
   virtual bool refusesOverflow() const = 0;
-  // Room in the sink's own output for a record of up to `length` characters, written there and
-  // passed on by putRecordInRoom, which saves copying it; nullptr when the sink has none at the
-  // moment (or never), and the record then goes through putRecord.
-  virtual char* recordRoom(std::size_t length) {
-    static_cast<void>(length);
-    return nullptr;
+  // Room in the sink's own output for a record of up to `length` characters and its line end,
+  // written there and passed on by putRecordInRoom, which saves copying it; nullptr when the
+  // sink has none at the moment (or never), and the record then goes through putRecord. Both run
+  // for every record of a scan, so they are inline: a sink that has room offers it as the free
+  // part of its output block, [roomAt_, roomEnd_).
+  char* recordRoom(std::size_t length) const {
+    return length + 2 <= static_cast<std::size_t>(roomEnd_ - roomAt_) ? roomAt_ : nullptr;
   }
-  // The first `length` characters of the room recordRoom gave, as the next record.
-  virtual IoOutcome putRecordInRoom(std::size_t length) {
-    static_cast<void>(length);
-    return IoOutcome::conversionError;
+  // The first `length` characters of the room recordRoom gave, as the next record: a CR LF
+  // follows them, as in every file written.
+  IoOutcome putRecordInRoom(std::size_t length) {
+    roomAt_[length] = '\r';
+    roomAt_[length + 1] = '\n';
+    roomAt_ += length + 2;
+    return IoOutcome::done;
   }
+
+ protected:
+  // The free part of the sink's output block where records may be made; empty (roomEnd_ ==
+  // roomAt_) when there is none.
+  char* roomAt_ = nullptr;
+  char* roomEnd_ = nullptr;
 };
 
 // A fixed-length text read as a file of exactly one record.

@@ -208,6 +208,13 @@ TEST(ConversionLosses, EachOutputFormatNamesWhatItCannotHold) {
        PlainScan,
        {.counts = {{0, 12.1875F}, {1, 0.0625F}}},
        {"2 intensities are rounded to 3 decimals: Ascii x-y writes each as F10.3"}},
+      // Whole counts up to the largest single precision keeps whole are kept by whole-number
+      // fields; a half just below 2^23, or a negative half, is a fraction all the same.
+      {"uxd", PlainScan, {.counts = {{0, 8388608.0F}, {1, -3.0F}, {2, -0.0F}}}, {}},
+      {"gsas",
+       PlainScan,
+       {.counts = {{0, 8388607.5F}, {1, -0.5F}, {2, 8388608.0F}}},
+       {"2 intensities are rounded to whole numbers: GSAS cw data writes each as F8.0"}},
       // GSAS keeps a step of 0.0001 degree, not one of a hundredth of that.
       {"gsas", PlainScan, {.step = 0.0001F}, {}},
       {"gsas",
