@@ -29,6 +29,7 @@ std::optional<FixedLayout> FixedLayout::Of(const std::vector<LayoutItem>& items,
       case LayoutItem::Kind::text:
         if (item.width <= 0) return std::nullopt;  // a bare A is as wide as its text
         if (item.kind == LayoutItem::Kind::text) layout.numbersOnly_ = false;
+        if (item.kind != LayoutItem::Kind::real) layout.realsOnly_ = false;
         for (int r = 0; r < item.repeat; ++r) {
           const auto width = static_cast<std::size_t>(item.width);
           if (column + width > kMaxColumns) return std::nullopt;

@@ -83,6 +83,7 @@ class FixedLayout {
   std::size_t blankLength_ = 0;
   std::size_t blankCopied_ = 0;
   bool numbersOnly_ = true;  // no text field: a text is read only by the walk
+  bool realsOnly_ = true;    // every field an F (or E, D, G) field
 };
 
 // The fields of a record read one after the other, as the walk takes them: a comma inside a
@@ -134,6 +135,17 @@ inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem>
       std::memcpy(record + c, blank_.data() + c, kCopyBlock);
     }
     std::size_t k = 0;
+    // Reals into real fields, as the points of a scan are: straight to the field's writer.
+    if (realsOnly_) {
+      for (; k < values.size() && values[k].kind() == WriteItem::Kind::real; ++k) {
+        const Field& field = fields_[k];
+        char* const at = record + field.column;
+        if (!field.writeReal(at, values[k].real(), field.width, field.digits)) {
+          if (sink.refusesOverflow()) return IoOutcome::conversionError;
+          std::memset(at, '*', static_cast<std::size_t>(field.width));
+        }
+      }
+    }
     for (; k < values.size() && values[k].count() == 1; ++k) {
       const Field& field = fields_[k];
       if (const IoOutcome o = put(field, values[k], 0, record + field.column, sink);

@@ -125,8 +125,12 @@ const PairBlock* PairBlockOf(std::string_view line) {
 
 // A key line or a comment line: the header of a range, never a line of counts.
 bool StartsHeaderLine(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first != std::string_view::npos && (line[first] == '_' || line[first] == ';');
+  // Asked of every line of counts: a plain loop, where a search for either of two characters
+  // would look for each of them at every column.
+  for (const char c : line) {
+    if (c != ' ' && c != '\t') return c == '_' || c == ';';
+  }
+  return false;
 }
 
 // A line that opens a block of counts, as the header reading finds one.
