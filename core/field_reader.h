@@ -25,6 +25,27 @@ namespace kavit {
 inline IoOutcome ReadIntegerField(std::string_view field, const ReadItem& target);
 inline IoOutcome ReadRealField(std::string_view field, int impliedDecimals, const ReadItem& target);
 
+// Aw from a record's columns at `column` into a text of length L: the rightmost L columns when
+// w >= L, else the w columns left-justified and blank-filled. A bare A (width 0) reads exactly L
+// columns. Columns past the end of the record read as blanks. Returns w, the columns taken.
+inline std::size_t ReadTextColumns(std::string_view record, std::size_t column, int width,
+                                   std::span<char> text) {
+  const std::size_t w = width == 0 ? text.size() : static_cast<std::size_t>(width);
+  const auto copyColumns = [record](std::size_t from, std::span<char> out) {
+    const std::string_view present =
+        from < record.size() ? record.substr(from, out.size()) : std::string_view{};
+    const auto next = std::copy(present.begin(), present.end(), out.begin());
+    std::fill(next, out.end(), ' ');
+  };
+  if (w >= text.size()) {
+    copyColumns(column + (w - text.size()), text);
+  } else {
+    copyColumns(column, text.first(w));
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(w), text.end(), ' ');
+  }
+  return w;
+}
+
 // Takes fields from the current record column by column; columns past the end of the record
 // read as blanks.
 class RecordReader {
@@ -95,27 +116,10 @@ class RecordReader {
     return comma_;
   }
 
-  // Aw into a text of length L: the rightmost L columns when w >= L, else the w columns
-  // left-justified and blank-filled. A bare A reads exactly L columns.
   IoOutcome readText(const ReadItem& target, int width) {
     if (target.kind() != ReadItem::Kind::text) return IoOutcome::conversionError;
-    const std::span<char> text = target.text();
-    const std::size_t w = width == 0 ? text.size() : static_cast<std::size_t>(width);
-    if (w >= text.size()) {
-      copyColumns(column_ + (w - text.size()), text);
-    } else {
-      copyColumns(column_, text.first(w));
-      std::fill(text.begin() + static_cast<std::ptrdiff_t>(w), text.end(), ' ');
-    }
-    skip(w);
+    skip(ReadTextColumns(record_, column_, width, target.text()));
     return IoOutcome::done;
-  }
-
-  void copyColumns(std::size_t from, std::span<char> out) const {
-    const std::string_view present =
-        from < record_.size() ? record_.substr(from, out.size()) : std::string_view{};
-    const auto next = std::copy(present.begin(), present.end(), out.begin());
-    std::fill(next, out.end(), ' ');
   }
 
   RecordSource& source_;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/field_reader.h"
 #include "core/field_writer.h"
@@ -13,6 +14,39 @@
 #include "core/layout_walk.h"
 
 namespace kavit {
+
+namespace {
+
+// The items of a layout with each group's items repeated in its place, as one record takes
+// them; nothing for a layout that ends records ('/') or that runs past a record's fields.
+bool WriteOut(const std::vector<LayoutItem>& items, std::size_t begin, std::size_t end,
+              std::vector<LayoutItem>& out) {
+  constexpr std::size_t kMostItems = FixedLayout::kMaxColumns;
+  for (std::size_t i = begin; i < end; ++i) {
+    const LayoutItem& item = items[i];
+    if (item.kind == LayoutItem::Kind::slash) return false;
+    if (item.kind != LayoutItem::Kind::groupOpen) {
+      if (out.size() >= kMostItems) return false;
+      out.push_back(item);
+      continue;
+    }
+    const auto close = static_cast<std::size_t>(item.partner);
+    if (item.partner < 0 || close <= i || close >= end) return false;
+    for (int r = 0; r < item.repeat; ++r) {
+      if (!WriteOut(items, i + 1, close, out)) return false;
+    }
+    i = close;
+  }
+  return true;
+}
+
+std::optional<std::vector<LayoutItem>> GroupsWrittenOut(const std::vector<LayoutItem>& items) {
+  std::vector<LayoutItem> out;
+  if (!WriteOut(items, 0, items.size(), out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
 
 RecordFormat::RecordFormat(std::string_view layout) {
   std::string error;
@@ -32,8 +66,29 @@ std::optional<RecordFormat> RecordFormat::parse(std::string_view layout, std::st
   if (std::optional<FixedLayout> fixed =
           FixedLayout::Of(format.items_, static_cast<std::size_t>(format.reversionStart_))) {
     format.fixed_ = std::make_shared<const FixedLayout>(std::move(*fixed));
-    format.fixedReads_ = format.fixed_->readsNumbersOnly();
+    format.fixedRead_ = format.fixed_;
+  } else if (const std::optional<std::vector<Item>> flat = GroupsWrittenOut(format.items_)) {
+    // Only reads that fit one record go by these columns: a read of more values goes back to
+    // the last group, which the walk does.
+    if (std::optional<FixedLayout> columns = FixedLayout::Of(*flat, 0)) {
+      format.fixedRead_ = std::make_shared<const FixedLayout>(std::move(*columns));
+    }
   }
+  if (format.fixedRead_ && format.fixedRead_->readsNumbersOnly()) {
+    format.readPath_ = ReadPath::fixedColumns;
+  }
+  const std::vector<Item>& items = format.items_;
+  if (items.size() == 1 && items[0].kind == Item::Kind::text && items[0].repeat == 1) {
+    format.readPath_ = ReadPath::lineText;
+  }
+  return format;
+}
+
+RecordFormat RecordFormat::WalkOnly(std::string_view layout) {
+  RecordFormat format(layout);
+  format.fixed_.reset();
+  format.fixedRead_.reset();
+  format.readPath_ = ReadPath::walk;
   return format;
 }
 
@@ -44,8 +99,15 @@ IoOutcome RecordFormat::write(RecordSink& sink, std::span<const WriteItem> value
 }
 
 IoOutcome RecordFormat::read(RecordSource& source, std::span<const ReadItem> values) const {
-  if (fixedReads_) [[unlikely]] {
-    if (const std::optional<IoOutcome> o = fixed_->readRecord(source, values)) return *o;
+  if (readPath_ != ReadPath::walk) [[unlikely]] {
+    if (readPath_ == ReadPath::fixedColumns) {
+      if (const std::optional<IoOutcome> o = fixedRead_->readRecord(source, values)) return *o;
+    } else if (values.size() == 1 && values[0].kind() == ReadItem::Kind::text) {
+      std::string_view record;
+      if (const IoOutcome o = source.nextRecord(record); o != IoOutcome::done) return o;
+      ReadTextColumns(record, 0, items_[0].width, values[0].text());
+      return IoOutcome::done;
+    }
   }
   RecordReader reader(source, values);
   if (const IoOutcome o = reader.newRecord(); o != IoOutcome::done) return o;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class RecordFormat {
   // std::invalid_argument. Use parse() for layouts that come from outside.
   explicit RecordFormat(std::string_view layout);
   static std::optional<RecordFormat> parse(std::string_view layout, std::string* error = nullptr);
+  // The same layout read and written by walking its items alone, never by the shortcuts of fixed
+  // columns or whole-line texts: what those are checked against.
+  static RecordFormat WalkOnly(std::string_view layout);
 
   IoOutcome write(RecordSink& sink, std::span<const WriteItem> values) const;
   IoOutcome write(RecordSink& sink, std::initializer_list<WriteItem> values) const {
@@ -57,7 +61,14 @@ class RecordFormat {
   int reversionStart_ = 0;  // where processing starts again when values remain
   // The same items in fixed columns, when they have them; shared by the copies of a layout.
   std::shared_ptr<const FixedLayout> fixed_;
-  bool fixedReads_ = false;  // whether fixed_ reads too: it has no text field
+  // The columns a read of one record takes, the groups written out: fixed_, or for a layout
+  // with groups such as "(7(I8, 1X), I8)" the items of its groups repeated in place.
+  std::shared_ptr<const FixedLayout> fixedRead_;
+  // How a read goes when it can go otherwise than by the walk: in fixedRead_'s columns (a layout
+  // without a text field), or as a whole line taken as one text (a layout of a single Aw, as
+  // the keyword readers and titles read every line).
+  enum class ReadPath : std::uint8_t { walk, fixedColumns, lineText };
+  ReadPath readPath_ = ReadPath::walk;
 };
 
 }  // namespace kavit

@@ -286,10 +286,16 @@ TEST(FixedColumns, RecordsInFixedColumnsAreThoseOfTheWalk) {
 
 // Records read in fixed columns and by the walk: short lines, blanks among the digits, a comma
 // that ends a field early (which only the walk follows), a bad character, more values than a
-// record holds.
+// record holds. A layout with groups reads a record in the columns of its groups written out,
+// and goes back to its last group for the values of a second record.
 TEST(FixedColumns, RecordsReadInFixedColumnsAreThoseOfTheWalk) {
-  const std::vector<std::string_view> layouts{"(8I8)", "(8F8.0)", "(I7, 7I8)",
-                                              "(2X, F7.3, 1X, F10.3)", "(9X, 10I7)"};
+  const std::vector<std::string_view> layouts{"(8I8)",
+                                              "(8F8.0)",
+                                              "(I7, 7I8)",
+                                              "(2X, F7.3, 1X, F10.3)",
+                                              "(9X, 10I7)",
+                                              "(7(I8, 1X), I8)",
+                                              "(2X, 2(I4, 2(F6.1)), I3)"};
   const std::vector<std::string> records{
       "     180     220   -6000       1       0      12      13      14",
       "     180     220",
@@ -304,7 +310,7 @@ TEST(FixedColumns, RecordsReadInFixedColumnsAreThoseOfTheWalk) {
   };
   for (const std::string_view layout : layouts) {
     const RecordFormat fixed(layout);
-    const RecordFormat walked("(1" + std::string(layout) + ")");
+    const RecordFormat walked = RecordFormat::WalkOnly(layout);
     for (const std::string& record : records) {
       for (const std::size_t count :
            {std::size_t{0}, std::size_t{2}, std::size_t{8}, std::size_t{12}}) {
@@ -318,6 +324,32 @@ TEST(FixedColumns, RecordsReadInFixedColumnsAreThoseOfTheWalk) {
         EXPECT_EQ(byFixed, byWalk) << layout << " of '" << record << "', " << count << " values";
       }
     }
+  }
+}
+
+// A line read whole as one text, as titles and the keyword readers read every line: the columns
+// of an Aw into texts shorter and longer than w, from lines shorter and longer than either.
+TEST(FixedColumns, LinesReadAsOneTextAreThoseOfTheWalk) {
+  const std::vector<std::string> records{"", "Quartz", std::string(30, 'q') + "  end",
+                                         std::string(90, 'x')};
+  for (const std::string_view layout : {"(A60)", "(A)", "(A8)", "(A80)"}) {
+    const RecordFormat whole(layout);
+    const RecordFormat walked = RecordFormat::WalkOnly(layout);
+    for (const std::string& record : records) {
+      for (const std::size_t length : {std::size_t{5}, std::size_t{60}, std::size_t{70}}) {
+        std::string byWhole(length, '#');
+        std::string byWalk(length, '#');
+        StringRecordSource wholeSource({record});
+        StringRecordSource walkSource({record});
+        EXPECT_EQ(whole.read(wholeSource, {std::span<char>(byWhole)}),
+                  walked.read(walkSource, {std::span<char>(byWalk)}));
+        EXPECT_EQ(byWhole, byWalk) << layout << " of '" << record << "' into " << length;
+      }
+    }
+    // No record left: the end of the file, as the walk says.
+    StringRecordSource none({});
+    std::string text(10, '#');
+    EXPECT_EQ(whole.read(none, {std::span<char>(text)}), IoOutcome::endOfFile) << layout;
   }
 }
 
