@@ -85,5 +85,6 @@ int main(int argc, char** argv) {
   questions.follow(session.get());
   kavit::MainDialog mainDialog(toolkit, *session, chooser);
   kavit::DesktopCompanion companion(toolkit, *session, chooser, mainDialog);
+  companion.setBeforeConversion([&questions] { questions.beforeReading(); });
   return mainDialog.run(WriteError) ? 0 : 1;
 }

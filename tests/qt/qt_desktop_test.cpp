@@ -71,7 +71,10 @@ struct QtDesktop : ::testing::Test {
   MainDialog main{toolkit, *session, chooser};
   DesktopCompanion companion{toolkit, *session, chooser, main};
 
-  QtDesktop() { questions.follow(session.get()); }
+  QtDesktop() {
+    questions.follow(session.get());
+    companion.setBeforeConversion([this] { questions.beforeReading(); });
+  }
 
   // Runs the window: the steps act on it, then Exit is pressed.
   void run(const std::function<void(QWidget& window)>& steps) {
@@ -430,16 +433,24 @@ TEST_F(QtDesktop, TheScanChooserTellsEachScanByItsRangeStepAndPoints) {
       ASSERT_NE(list, nullptr);
       for (int i = 0; i < list->count(); ++i) listed.push_back(list->itemText(i).toStdString());
       EXPECT_EQ(test::Selection(scans, scan_dialog::kScanList), 1);
+      test::Pick(scans, scan_dialog::kScanList, 2);
       Click(scans, 1);
     });
     Answer(wavelength_dialog::kTemplate, [](QWidget& wavelengths) { Click(wavelengths, 1); });
-    Answer(102, [](QWidget& parameters) {
-      EXPECT_EQ(Shown(parameters, parameters_dialog::kPointCount), "    2");
+    // The scan chosen is the one read, and the notes name it.
+    Answer(102, [&](QWidget& parameters) {
+      EXPECT_EQ(Shown(parameters, parameters_dialog::kPointCount), "    3");
+      EXPECT_EQ(Shown(parameters, parameters_dialog::kStart), "  20.000");
+      ASSERT_NE(companion.scanWindow(), nullptr);
+      const std::vector<std::string> notes = NotesOf(*companion.scanWindow());
+      EXPECT_NE(std::find(notes.begin(), notes.end(), "the file holds 2 scans: scan 2 is read"),
+                notes.end());
       Click(parameters, 1);
     });
     Answer(104, [](QWidget& success) { Click(success, 1); });
     Click(window, kConvert);
   });
+  EXPECT_EQ(session->scanNumber, 2);
   EXPECT_EQ(listed, (std::vector<std::string>{"Scan 1: 10.000 to 10.020, step 0.0200, 2 points",
                                               "Scan 2: 20.000 to 20.100, step 0.0500, 3 points"}));
 }

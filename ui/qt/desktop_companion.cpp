@@ -283,6 +283,7 @@ void DesktopCompanion::conversionStarted() {
   shownScan_.reset();
   notes_.clear();
   losses_.clear();
+  if (beforeConversion_) beforeConversion_();
 }
 
 void DesktopCompanion::scanRead(const Session& session, std::span<const ConversionLoss> losses) {

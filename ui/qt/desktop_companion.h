@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/powder_pattern.h"
@@ -64,6 +66,9 @@ class DesktopCompanion final : public QObject, public ConversionObserver {
   BatchWindow* batchWindow() const;
   // Opens the batch window for files (none: it starts empty), over the main window.
   BatchWindow* openBatchWindow(const QStringList& files);
+  // What is done each time Convert is pressed, before the conversion reads its input (the scan
+  // of a file of several is chosen then: DesktopQuestions::beforeReading).
+  void setBeforeConversion(std::function<void()> action) { beforeConversion_ = std::move(action); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +93,7 @@ class DesktopCompanion final : public QObject, public ConversionObserver {
   QPointer<QDialog> parameters_;
   QPointer<ScanWindow> scanWindow_;
   QPointer<BatchWindow> batchWindow_;
+  std::function<void()> beforeConversion_;
   bool scanPending_ = false;
   std::vector<std::string> notes_;
   std::vector<ConversionLoss> losses_;

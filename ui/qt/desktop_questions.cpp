@@ -1,7 +1,11 @@
 #include "ui/qt/desktop_questions.h"
 
 #include <charconv>
+#include <memory>
+#include <utility>
 
+#include "core/clock.h"
+#include "core/conversion_driver.h"
 #include "core/session.h"
 #include "formats/catalog/format_registry.h"
 #include "kavit/kavit.h"
@@ -45,8 +49,48 @@ std::vector<std::string> ScanDescriptions(std::string_view path, FormatIndex for
   return entries;
 }
 
+std::optional<std::int32_t> ScanCountOf(std::string_view path, FormatIndex format) {
+  if (format < kFirstRealFormat || format > static_cast<FormatIndex>(FormatRegistry().size()))
+    return std::nullopt;
+  // Questions that answer as their dialogs open, and take note of the count of scans.
+  struct Counting final : CodecQuestions {
+    void askWavelengths(PowderPattern&) override {}
+    XyInputAnswers askXyInput(PowderPattern&) override { return {}; }
+    bool askSlitConfiguration() override { return false; }
+    AsciiOutputAnswers askAsciiOutput(PowderPattern&) override { return {}; }
+    std::int32_t askScan(std::int32_t scanCount, std::int32_t proposed) override {
+      scans = scanCount;
+      return proposed;
+    }
+    TableColumns askColumns(std::span<const std::string>, TableColumns proposed) override {
+      return proposed;
+    }
+    std::optional<std::int32_t> scans;
+  } counting;
+  const SystemClock clock;
+  auto session = std::make_unique<Session>(counting, clock);
+  if (!session->inputChannel.openForReading(path)) return std::nullopt;
+  ReadInput(*session, FormatAt(format));
+  return counting.scans;
+}
+
+void DesktopQuestions::beforeReading() {
+  chosenBeforeReading_ = false;
+  if (session_ == nullptr) return;
+  session_->scanNumber = 1;
+  const std::string path(session_->selection.inputPath.trimmed());
+  const FormatIndex format = session_->selection.inputFormat;
+  const std::optional<std::int32_t> scans = ScanCountOf(path, format);
+  if (!scans || *scans < 2) return;
+  const std::vector<std::string> entries = ScanDescriptions(path, format, *scans);
+  session_->scanNumber = ScanDialog(toolkit_, entries, 1);
+  chosenBeforeReading_ = true;
+}
+
 std::int32_t DesktopQuestions::askScan(std::int32_t scanCount, std::int32_t proposed) {
   if (session_ == nullptr) return dialogs_.askScan(scanCount, proposed);
+  // Chosen before the reading began: the scan the session names is the one read.
+  if (std::exchange(chosenBeforeReading_, false)) return proposed;
   const std::vector<std::string> entries = ScanDescriptions(
       session_->selection.inputPath.trimmed(), session_->selection.inputFormat, scanCount);
   return ScanDialog(toolkit_, entries, proposed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ std::vector<std::string> ScanDescriptions(std::string_view path, FormatIndex for
                                           std::int32_t scanCount);
 inline constexpr std::int32_t kDescribedScans = 200;
 
+// How many scans a file holds, as its reading in a format finds them; nothing when the reading
+// fails before it can tell or asks no question (a file of one scan).
+std::optional<std::int32_t> ScanCountOf(std::string_view path, FormatIndex format);
+
 // The codecs' questions as the desktop program asks them: the option dialogs, and for a file of
 // several scans the scan chooser listing each scan by what it holds (the input the session
 // follows is read once per scan to tell them).
@@ -29,7 +34,12 @@ class DesktopQuestions final : public CodecQuestions {
  public:
   explicit DesktopQuestions(DialogToolkit& toolkit) : toolkit_(toolkit), dialogs_(toolkit) {}
   // The session whose input the scans are read from; without one the scans are only numbered.
-  void follow(const Session* session) { session_ = session; }
+  void follow(Session* session) { session_ = session; }
+  // Before a conversion reads its input: of a file of several scans, the scan is chosen now and
+  // named in the session. The readers take the scan the session names while they read and ask
+  // only once they have read it; asked then, the answer would name a scan other than the one
+  // read. The question the reading asks later is answered with the scan chosen here.
+  void beforeReading();
 
   void askWavelengths(PowderPattern& pattern) override { dialogs_.askWavelengths(pattern); }
   XyInputAnswers askXyInput(PowderPattern& pattern) override {
@@ -47,7 +57,8 @@ class DesktopQuestions final : public CodecQuestions {
  private:
   DialogToolkit& toolkit_;
   ToolkitQuestions dialogs_;
-  const Session* session_ = nullptr;
+  Session* session_ = nullptr;
+  bool chosenBeforeReading_ = false;
 };
 
 }  // namespace kavit
