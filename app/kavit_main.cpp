@@ -12,8 +12,8 @@
 #include "core/clock.h"
 #include "core/session.h"
 #include "ui/main_dialog.h"
-#include "ui/option_dialogs.h"
 #include "ui/qt/desktop_companion.h"
+#include "ui/qt/desktop_questions.h"
 #include "ui/qt/dialog_screenshots.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_icons.h"
@@ -65,10 +65,13 @@ int main(int argc, char** argv) {
   // The program ends when its main dialog's run ends, not when a window closes.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  if (screenshots)
-    return kavit::SaveDialogScreenshots(*screenshots, KAVIT_SAMPLES_DIR "/quartz.uxd", WriteError)
-               ? 0
-               : 1;
+  if (screenshots) {
+    const bool dialogs =
+        kavit::SaveDialogScreenshots(*screenshots, KAVIT_SAMPLES_DIR "/quartz.uxd", WriteError);
+    const bool batch =
+        kavit::SaveBatchScreenshot(*screenshots, KAVIT_SAMPLES_DIR "/quartz.uxd", WriteError);
+    return dialogs && batch ? 0 : 1;
+  }
   if (QApplication::arguments().size() > 1) {
     WriteError("Usage: kavit (no arguments; kavit-convert converts files from the command line)");
     return 2;
@@ -77,9 +80,11 @@ int main(int argc, char** argv) {
   kavit::QtToolkit toolkit;
   kavit::QtFileChooser chooser;
   const kavit::SystemClock clock;
-  kavit::ToolkitQuestions questions(toolkit);
+  kavit::DesktopQuestions questions(toolkit);
   auto session = std::make_unique<kavit::Session>(questions, clock);
+  questions.follow(session.get());
   kavit::MainDialog mainDialog(toolkit, *session, chooser);
   kavit::DesktopCompanion companion(toolkit, *session, chooser, mainDialog);
+  companion.setBeforeConversion([&questions] { questions.beforeReading(); });
   return mainDialog.run(WriteError) ? 0 : 1;
 }

@@ -34,6 +34,52 @@ TEST(ConversionNotes, WhatTheReadingAssumedComesBeforeWhatTheOutputLoses) {
   EXPECT_TRUE(ConversionNotes(*t.session, {}).empty());
 }
 
+TEST(ConversionNotes, TheOutcomeEndsTheNotesWithTheReasonBehindAFailedWrite) {
+  const ConversionLoss tooMany{
+      ConversionLoss::Kind::points,
+      "the scan's 32768 points are too many: Stoe raw holds at most 32767 (a 16-bit point count)"};
+  const ConversionLoss sigmas{ConversionLoss::Kind::sigmas,
+                              "the sigmas are not written: DBW has no column for them"};
+  struct Case {
+    bool converted;
+    std::string message;  // as the driver passes it, blank-padded
+    std::int32_t points;
+    std::vector<ConversionLoss> losses;
+    std::vector<std::string> notes;
+  };
+  std::string padded = "ERROR WRITING OUTPUT FILE";
+  padded.resize(100, ' ');
+  const std::vector<Case> cases{
+      {true, "", 12, {sigmas}, {"Converted: 12 points written to out.raw"}},
+      {true, "", 1, {}, {"Converted: 1 point written to out.raw"}},
+      {false,
+       padded,
+       32768,
+       {sigmas, tooMany},
+       {"Not converted: ERROR WRITING OUTPUT FILE", "Why: " + tooMany.text}},
+      // A write that failed with every point countable: the disk or the folder.
+      {false,
+       "ERROR WRITING OUTPUT FILE",
+       12,
+       {sigmas},
+       {"Not converted: ERROR WRITING OUTPUT FILE",
+        "Why: the file could not be written whole (a full disk, or a folder that cannot be "
+        "written in); nothing was put in its place"}},
+      {false,
+       "THIS DATA FORMAT NOT YET AVAILABLE",
+       12,
+       {},
+       {"Not converted: THIS DATA FORMAT NOT YET AVAILABLE",
+        "Why: the output format is read here but not written"}},
+      // A failed reading says all in its message.
+      {false, "UNEXPECTED END OF FILE", 0, {}, {"Not converted: UNEXPECTED END OF FILE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(OutcomeNotes(c.converted, c.message, c.points, "out.raw", c.losses), c.notes);
+  }
+}
+
 struct Printed {
   int status = -1;
   std::vector<std::string> out;

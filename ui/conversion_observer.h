@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "core/conversion_losses.h"
 
@@ -14,6 +15,8 @@ struct Session;
 class ConversionObserver {
  public:
   virtual ~ConversionObserver() = default;
+  // Convert has been pressed: a new conversion begins, and what was shown of the last one ends.
+  virtual void conversionStarted() {}
   // The scan has been read; its parameters dialog opens next. The losses are those of writing it
   // in the output format chosen (none when that format cannot be written); the session's
   // readingNotes say what the reading assumed.
@@ -21,8 +24,12 @@ class ConversionObserver {
   // The parameters dialog has been closed.
   virtual void parametersClosed() {}
   // The conversion has ended, with the success dialog or with a failure: the read or the write
-  // failed. Called before the main dialog is reset.
-  virtual void conversionEnded(bool converted) { static_cast<void>(converted); }
+  // failed, with `message` (empty for a success). Called just before its result dialog is
+  // shown, so that what is shown beside it can tell the outcome while the dialog is up.
+  virtual void conversionEnded(bool converted, std::string_view message) {
+    static_cast<void>(converted);
+    static_cast<void>(message);
+  }
 };
 
 }  // namespace kavit

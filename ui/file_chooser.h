@@ -24,6 +24,9 @@ struct FileDialogRequest {
   bool readOnlyTicked = false;
   bool createPrompt = false;  // ask before a file that does not exist is created
   std::string defaultExtension;
+  // Every pattern of the formats read, which "All supported formats" offers at once; without
+  // them, the filters' own patterns.
+  std::vector<std::string_view> readablePatterns;
 };
 
 // The system's file dialog: a chosen path, or nothing when the user cancels.

@@ -72,9 +72,10 @@ void MainDialog::chooseInputFile() {
   Selection& selection = session_.selection;
   if (selection.inputChosen == 1) inputNameBuffer_ = selection.inputPath;
   FileDialogRequest r = request(FormatList::input, selection.inputFormat,
-                                inputNameBuffer_.trimmed(), "Open Input Data File");
+                                inputNameBuffer_.trimmed(), kInputDialogTitle);
   r.fileMustExist = true;
   r.readOnlyTicked = true;
+  r.readablePatterns = ReadablePatterns();
   const auto path = chooser_.choose(r);
   if (!path) return;
   inputNameBuffer_.assign(*path);
@@ -101,7 +102,7 @@ void MainDialog::chooseOutputFile() {
     selection.outputChosen = 0;
   }
   FileDialogRequest r = request(FormatList::output, selection.outputFormat,
-                                outputNameBuffer_.trimmed(), "Open Output Data File");
+                                outputNameBuffer_.trimmed(), kOutputDialogTitle);
   r.createPrompt = true;
   std::optional<std::string> path = chooser_.choose(r);
   // Cancelling changes nothing: the earlier output file, closed to let the dialog show it, is
@@ -133,12 +134,27 @@ void MainDialog::showChosen(int labelId, int listId, std::string_view path, Form
   DialogToolkit& toolkit = toolkit_;
   const std::string_view name = FileNamePart(path);
   toolkit.setText(dialog_, labelId, name, ValueKind::text());
-  format = list == FormatList::input && inputByContent_
-               ? ChooseInputFormat(path).chosen
-               : ExtensionToFormat(ExtensionOf(name), list);
-  if (format >= kFirstRealFormat)
+  const bool byContent = list == FormatList::input && inputByContent_;
+  if (byContent) {
+    const InputFormatChoice choice = ChooseInputFormat(path);
+    format = choice.chosen;
+    inputContentNote_ = format >= kFirstRealFormat ? std::string() : NoFormatNote(choice.content);
+  } else {
+    format = ExtensionToFormat(ExtensionOf(name), list);
+  }
+  // A file that no format reads clears the list, so that it never shows the format of the file
+  // chosen before.
+  if (format >= kFirstRealFormat || byContent)
     toolkit.setInteger(dialog_, listId, RowOfFormat(list, format), ValueKind::selection());
   formatChanged();
+}
+
+std::string NoFormatNote(const ContentDetection& content) {
+  if (!content.lookAlike.empty()) {
+    return "No format read here fits this file: it looks like a " + std::string(content.lookAlike) +
+           " file";
+  }
+  return "No format read here fits this file: pick one in the list if you know it";
 }
 
 void MainDialog::selectInput() {
@@ -174,6 +190,7 @@ void MainDialog::formatChanged() {
 }
 
 void MainDialog::reset() {
+  inputContentNote_.clear();
   Selection& selection = session_.selection;
   selection.inputFormat = 0;
   selection.inputChosen = 0;
@@ -187,7 +204,10 @@ void MainDialog::reset() {
   toolkit.setInteger(dialog_, kOutputList, 1, ValueKind::selection());
 }
 
-void MainDialog::convert() { driver_.convert(); }
+void MainDialog::convert() {
+  if (observer_ != nullptr) observer_->conversionStarted();
+  driver_.convert();
+}
 
 FormatIndex MainDialog::inputListSelection() {
   return FormatAtRow(FormatList::input, listSelection(kInputList));
@@ -207,12 +227,12 @@ void MainDialog::showParameters() {
   if (observer_ != nullptr) observer_->parametersClosed();
 }
 void MainDialog::showFailure(std::string_view message) {
+  if (observer_ != nullptr) observer_->conversionEnded(false, message);
   FailureDialogShow(toolkit_, message);
-  if (observer_ != nullptr) observer_->conversionEnded(false);
 }
 void MainDialog::showSuccess() {
+  if (observer_ != nullptr) observer_->conversionEnded(true, {});
   SuccessDialogShow(toolkit_, session_.pattern, session_.selection);
-  if (observer_ != nullptr) observer_->conversionEnded(true);
 }
 
 }  // namespace kavit

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/conversion_driver.h"
@@ -14,9 +15,17 @@
 
 namespace kavit {
 
+struct ContentDetection;
 struct Session;
 
 inline constexpr std::string_view kNoFileSelected = "No file selected";
+// The titles of the two file dialogs: the output's chooses a file to be written.
+inline constexpr std::string_view kInputDialogTitle = "Open Input Data File";
+inline constexpr std::string_view kOutputDialogTitle = "Save Output Data File";
+
+// What the window says of an input file that no format reads: what its content looks like
+// where the detection knows it ("... it looks like a PNG IMAGE file").
+std::string NoFormatNote(const ContentDetection& content);
 
 // The program's window: two files and their formats, and Convert. It owns the session's
 // selection and the two channels, which are opened the moment a file is chosen.
@@ -40,6 +49,9 @@ class MainDialog final : private DriverDialogs {
   // Whether the input file's content, beside its extension, preselects its format (the
   // default); the batch converter, which picks every format itself, looks at it only once.
   void preselectInputByContent(bool byContent) { inputByContent_ = byContent; }
+  // Why the input list shows no format for the input file chosen: empty while it shows one, or
+  // no file is chosen (NoFormatNote).
+  const std::string& inputContentNote() const { return inputContentNote_; }
 
   // The handlers, as the buttons and lists run them.
   void selectInput();
@@ -76,6 +88,7 @@ class MainDialog final : private DriverDialogs {
   FixedText<512> outputNameBuffer_;
   ConversionObserver* observer_ = nullptr;
   bool inputByContent_ = true;
+  std::string inputContentNote_;
 };
 
 }  // namespace kavit

@@ -167,12 +167,22 @@ AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& patt
 }
 
 std::int32_t ScanDialog(DialogToolkit& toolkit, std::int32_t scanCount, std::int32_t proposed) {
+  std::vector<std::string> entries;
+  for (std::int32_t scan = 1; scan <= scanCount; ++scan)
+    entries.push_back("Scan " + std::to_string(scan));
+  return ScanDialog(toolkit, entries, proposed);
+}
+
+std::int32_t ScanDialog(DialogToolkit& toolkit, std::span<const std::string> entries,
+                        std::int32_t proposed) {
   using namespace scan_dialog;
   Dialog dialog;
+  const auto scanCount = static_cast<std::int32_t>(entries.size());
   if (scanCount < 1 || !toolkit.initDialog(kTemplate, dialog)) return proposed;
   toolkit.setInteger(dialog, kScanList, scanCount, ValueKind::entryCount());
   for (std::int32_t scan = 1; scan <= scanCount; ++scan) {
-    toolkit.setText(dialog, kScanList, "Scan " + std::to_string(scan), ValueKind::entry(scan));
+    toolkit.setText(dialog, kScanList, entries[static_cast<std::size_t>(scan - 1)],
+                    ValueKind::entry(scan));
   }
   if (proposed >= 1 && proposed <= scanCount) {
     toolkit.setInteger(dialog, kScanList, proposed, ValueKind::selection());

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/codec_questions.h"
 #include "core/powder_pattern.h"
@@ -38,6 +39,9 @@ AsciiOutputAnswers AsciiOutputDialog(DialogToolkit& toolkit, PowderPattern& patt
 // the scan chosen (1 to scanCount), or `proposed` when the dialog cannot be shown or no scan is
 // selected.
 std::int32_t ScanDialog(DialogToolkit& toolkit, std::int32_t scanCount, std::int32_t proposed);
+// The same, each scan listed by its entry text ("Scan 2: ..."): as many scans as entries.
+std::int32_t ScanDialog(DialogToolkit& toolkit, std::span<const std::string> entries,
+                        std::int32_t proposed);
 
 // Asks which columns of a table hold 2-theta, the intensity and its sigma (the sigma list starts
 // with "(none)"), with `proposed` selected: the columns chosen, or `proposed` where the dialog

@@ -116,6 +116,35 @@ FormatIndex ExtensionToFormat(std::string_view extension, FormatList list) {
   return 1;
 }
 
+// Further names the files of a format go by, beside its own pattern: names that tell no
+// format, whose content gives them to this one.
+struct OtherNames {
+  std::string_view batchId;
+  std::array<std::string_view, 2> patterns;
+};
+constexpr std::array kOtherNames{
+    OtherNames{"ascii-xy", {"*.xy", "*.txt"}},
+    OtherNames{"gsas", {"*.gda", "*.gss"}},
+};
+
+std::vector<std::string_view> ReadablePatterns() {
+  std::vector<std::string_view> patterns;
+  const auto add = [&patterns](std::string_view pattern) {
+    if (!pattern.empty() && std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
+      patterns.push_back(pattern);
+  };
+  for (const FormatIndex format : kInputFormats) {
+    const FormatInfo& info = FormatAt(format);
+    if (format < kFirstRealFormat || info.read == nullptr) continue;
+    add(info.filterPattern);
+    for (const OtherNames& other : kOtherNames) {
+      if (other.batchId != info.batchId) continue;
+      for (const std::string_view pattern : other.patterns) add(pattern);
+    }
+  }
+  return patterns;
+}
+
 std::optional<FormatIndex> FormatByBatchId(std::string_view id, FormatList list) {
   for (const FormatIndex format : ListFormats(list)) {
     if (format >= kFirstRealFormat && FormatAt(format).batchId == id) return format;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/format_info.h"
 
@@ -41,6 +42,11 @@ std::int32_t RowOfFormat(FormatList list, FormatIndex format);
 // The format of a list whose extension code matches three characters (letters compared without
 // regard to case); 1 when none matches. Where two formats share a code, the first wins.
 FormatIndex ExtensionToFormat(std::string_view extension, FormatList list);
+
+// Every file-name pattern of the formats read ("*.uxd"), each once, in the input list's order:
+// each format's own, followed by the further names its files go by where the name tells no
+// format and the content gives them to it ("*.xy", "*.gda").
+std::vector<std::string_view> ReadablePatterns();
 
 // The format of a list with this batch id.
 std::optional<FormatIndex> FormatByBatchId(std::string_view id, FormatList list);

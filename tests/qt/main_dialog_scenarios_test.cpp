@@ -224,14 +224,16 @@ TYPED_TEST(MainDialogScenarios, TheFileNamesExtensionPreselectsTheFormat) {
     int outputSelection;
     bool convertEnabled;
   };
+  // An input that neither its name nor its content gives a format shows the blank entry; an
+  // output's list stays as it was.
   const std::vector<Case> cases{
       {"scan.GSA", "out.uxd", 3, 5, true},          // letters in any case
-      {"scan.xyz", "out.uxd", 0, 5, false},         // unknown: the list stays as it was
+      {"scan.xyz", "out.uxd", 1, 5, false},         // unknown
       {"run.dat/scan.gsa", "out.uxd", 3, 5, true},  // a folder's full stop does not count
       {"a.asc", "b.cif", 8, 0, false},              // ".asc" is MDI asc; ".cif" is no output row
-      {"scan.v2.uxd", "x.dbw", 0, 7, false},        // the first full stop of the name counts
-      {"noextension", "uxd", 0, 5, false},          // no full stop: the name's first three
-      {"scan.xyz", "out.abc", 0, 0, false},         // unknown on both sides
+      {"scan.v2.uxd", "x.dbw", 1, 7, false},        // the first full stop of the name counts
+      {"noextension", "uxd", 1, 5, false},          // no full stop: the name's first three
+      {"scan.xyz", "out.abc", 1, 0, false},         // unknown on both sides
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " " + c.output);
@@ -270,6 +272,28 @@ TYPED_TEST(MainDialogScenarios, TheInputsContentPreselectsWhereTheExtensionFalls
       EXPECT_EQ(window.selection(kInputList), c.inputSelection);
     });
   }
+}
+
+TYPED_TEST(MainDialogScenarios, AFileNoFormatReadsClearsTheFormatOfTheFileBefore) {
+  const std::string scan = this->file("scan.uxd");
+  const std::string picture =
+      this->file("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  this->run([&](DialogUser& window) {
+    this->choose(window, kOutputSelect, this->dir.file("out.gsa"));
+    this->choose(window, kInputSelect, scan);
+    EXPECT_EQ(window.selection(kInputList), 5);
+    EXPECT_TRUE(window.enabled(kConvert));
+    EXPECT_EQ(this->main.inputContentNote(), "");
+    this->choose(window, kInputSelect, picture);
+    EXPECT_EQ(window.selection(kInputList), 1);
+    EXPECT_FALSE(window.enabled(kConvert));
+    EXPECT_EQ(window.text(kInputLabel), "picture.png");
+    EXPECT_EQ(this->main.inputContentNote(),
+              "No format read here fits this file: it looks like a PNG IMAGE file");
+    window.press(kReset);
+    EXPECT_EQ(this->main.inputContentNote(), "");
+  });
+  EXPECT_EQ(this->selection.inputFormat, 0);
 }
 
 TYPED_TEST(MainDialogScenarios, ConvertNeedsBothFilesAndBothFormatsAndResetClearsThem) {
@@ -340,7 +364,7 @@ TYPED_TEST(MainDialogScenarios, ReselectingAndCancellingKeepsTheFilesAndRestores
   };
   const std::vector<Expected> expected{
       {1, input, 2, "Open Input Data File", true, static_cast<std::size_t>(InputFormatCount())},
-      {3, output, 3, "Open Output Data File", false, static_cast<std::size_t>(OutputFormatCount())},
+      {3, output, 3, "Save Output Data File", false, static_cast<std::size_t>(OutputFormatCount())},
   };
   ASSERT_EQ(this->chooser.requests.size(), 4U);
   for (const Expected& e : expected) {
@@ -354,6 +378,9 @@ TYPED_TEST(MainDialogScenarios, ReselectingAndCancellingKeepsTheFilesAndRestores
     EXPECT_EQ(request.createPrompt, !e.input);
     EXPECT_EQ(request.filters.size(), e.filterCount);
     EXPECT_EQ(request.defaultExtension, "dat");
+    // "All supported formats" of the input dialog offers every name a format is read from.
+    EXPECT_EQ(request.readablePatterns,
+              e.input ? ReadablePatterns() : std::vector<std::string_view>());
   }
 }
 

@@ -1,9 +1,11 @@
-// The desktop program around its main dialog: the scan window beside the dataset parameters,
-// files dropped on the window, long file names, outputs left behind by failed conversions, and
-// the keys and lists of the window. Driven through the real widgets and Qt's file chooser.
+// The desktop program around its main dialog: the scan window beside the dataset parameters and
+// the notes it keeps after them, files dropped on the window, long file names, files that no
+// format reads, outputs never made by abandoned choices, the scan chooser, and the keys and
+// lists of the window. Driven through the real widgets and Qt's file chooser.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QAreaSeries>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
@@ -26,7 +29,9 @@
 #include "tests/test_support.h"
 #include "ui/main_dialog.h"
 #include "ui/option_dialogs.h"
+#include "ui/qt/batch_window.h"
 #include "ui/qt/desktop_companion.h"
+#include "ui/qt/desktop_questions.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/scan_plot.h"
@@ -60,11 +65,16 @@ struct QtDesktop : ::testing::Test {
   TempDir dir;
   QtToolkit toolkit;
   FixedClock clock{LocalDateTime{2003, 3, 5, 9, 7}};
-  ToolkitQuestions questions{toolkit};
+  DesktopQuestions questions{toolkit};
   std::unique_ptr<Session> session = std::make_unique<Session>(questions, clock);
   QtFileChooser chooser;
   MainDialog main{toolkit, *session, chooser};
   DesktopCompanion companion{toolkit, *session, chooser, main};
+
+  QtDesktop() {
+    questions.follow(session.get());
+    companion.setBeforeConversion([this] { questions.beforeReading(); });
+  }
 
   // Runs the window: the steps act on it, then Exit is pressed.
   void run(const std::function<void(QWidget& window)>& steps) {
@@ -101,10 +111,19 @@ struct BlockedWindows final : QObject {
   std::vector<QObject*> blocked;
 };
 
-TEST_F(QtDesktop, TheScanAndWhatItsConversionLosesShowBesideTheParametersUntilTheyClose) {
+// The notes a scan window lists.
+std::vector<std::string> NotesOf(ScanWindow& scan) {
+  std::vector<std::string> notes;
+  for (int i = 0; i < scan.notes().count(); ++i)
+    notes.push_back(scan.notes().item(i)->text().toStdString());
+  return notes;
+}
+
+TEST_F(QtDesktop, TheScanAndWhatItsConversionLosesShowBesideTheParametersAndStayWithTheOutcome) {
   const std::string input = file("scan.gsa", kGsasWithEsds);
   std::vector<std::string> notes;
-  bool gone = false;
+  std::vector<std::string> notesAtTheEnd;
+  bool kept = false;
   BlockedWindows blocking;
   run([&](QWidget& window) {
     choose(window, kInputSelect, input);
@@ -132,16 +151,23 @@ TEST_F(QtDesktop, TheScanAndWhatItsConversionLosesShowBesideTheParametersUntilTh
       }
       Click(parameters, 1);
     });
-    Answer(104, [&](QWidget& success) {
-      gone = companion.scanWindow() == nullptr;
-      Click(success, 1);
-    });
+    Answer(104, [&](QWidget& success) { Click(success, 1); });
     Click(window, kConvert);
+    // The window outlives the parameters and the success dialog, its notes ending with the
+    // outcome, and takes the mouse again.
+    ScanWindow* scan = companion.scanWindow();
+    ASSERT_NE(scan, nullptr);
+    kept = scan->isVisible() && scan->parentWidget() == &window;
+    notesAtTheEnd = NotesOf(*scan);
   });
   EXPECT_EQ(notes, (std::vector<std::string>{
                        "the sigmas are not written: DBW has no column for them",
                        "the wavelengths are not written: DBW has no field for them"}));
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(notesAtTheEnd,
+            (std::vector<std::string>{"the sigmas are not written: DBW has no column for them",
+                                      "the wavelengths are not written: DBW has no field for them",
+                                      "Converted: 12 points written to scan.dbw"}));
   EXPECT_NE(ReadFile(dir.file("scan.dbw")).find("    100     200     300"), std::string::npos);
 }
 
@@ -169,10 +195,15 @@ TEST_F(QtDesktop, AFileDroppedOnTheInputOrOutputPartIsChosenAsThroughSelect) {
   const std::string output = file("old.gsa", "kept until written\r\n");
   std::filesystem::create_directories(dir.file("folder"));
   run([&](QWidget& window) {
-    // Nothing but one file, on the input or the output part, is taken.
+    // Nothing but one file, on the input or the output part, is taken; several files go to
+    // the batch window, and only when every one is a file.
     EXPECT_FALSE(Drop(window, kInputList, {dir.file("folder")}));
-    EXPECT_FALSE(Drop(window, kInputList, {input, output}));
+    EXPECT_FALSE(Drop(window, kInputList, {input, dir.file("folder")}));
     EXPECT_FALSE(Drop(window, kConvert, {input}));
+    EXPECT_EQ(companion.batchWindow(), nullptr);
+    EXPECT_TRUE(Drop(window, kInputList, {input, output}));
+    ASSERT_NE(companion.batchWindow(), nullptr);
+    companion.batchWindow()->close();
     EXPECT_EQ(Shown(window, kInputLabel), "No file selected");
 
     EXPECT_TRUE(Drop(window, kInputLabel, {input}));
@@ -259,6 +290,198 @@ TEST_F(QtDesktop, AFailedConversionRemovesTheNewOutputItLeftEmptyAndNothingElse)
       EXPECT_FALSE(std::filesystem::exists(dir.file(c.output)));
     }
   }
+}
+
+// A UXD scan of `points` counts, from 10 degrees in steps of 0.01.
+std::string UxdOf(int points) {
+  std::vector<std::string> lines{"_SAMPLE='Long'",
+                                 "_WL1=1.54056",
+                                 "_START=10.000",
+                                 "_STEPSIZE=0.01",
+                                 "_STEPCOUNT=" + std::to_string(points),
+                                 "_COUNTS"};
+  for (int point = 0; point < points; point += 8) {
+    std::string line;
+    for (int i = point; i < std::min(points, point + 8); ++i)
+      line += "    " + std::to_string(100 + i % 50) + ".";
+    lines.push_back(line);
+  }
+  return CrLf(lines);
+}
+
+TEST_F(QtDesktop, AFailedWriteKeepsTheNotesWithItsReasonUntilTheNextConversion) {
+  // One point more than a Stoe raw file can count.
+  const std::string tooLong = file("long.uxd", UxdOf(32768));
+  const std::string good = file("good.uxd", Sample());
+  std::string message;
+  std::vector<std::string> notesWhileFailing;
+  std::vector<std::string> notesAfter;
+  QPointer<ScanWindow> first;
+  bool firstGoneOnNextConvert = false;
+  run([&](QWidget& window) {
+    choose(window, kInputSelect, tooLong);
+    choose(window, kOutputSelect, dir.file("long.raw"));
+    Answer(102, [](QWidget& parameters) { Click(parameters, 1); });
+    Answer(103, [&](QWidget& failure) {
+      message = Shown(failure, failure_dialog::kMessage);
+      if (companion.scanWindow() != nullptr) notesWhileFailing = NotesOf(*companion.scanWindow());
+      Click(failure, 1);
+    });
+    Click(window, kConvert);
+    first = companion.scanWindow();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    notesAfter = NotesOf(*first);
+
+    // Another conversion takes the place of the last one's window.
+    choose(window, kInputSelect, good);
+    choose(window, kOutputSelect, dir.file("good.gsa"));
+    Answer(102, [&](QWidget& parameters) {
+      firstGoneOnNextConvert = first.isNull() && companion.scanWindow() != nullptr;
+      Click(parameters, 1);
+    });
+    Answer(slit_dialog::kTemplate, [](QWidget& slit) { Click(slit, 1); });
+    Answer(104, [](QWidget& success) { Click(success, 1); });
+    Click(window, kConvert);
+    // Closed by the user, it is gone.
+    ASSERT_NE(companion.scanWindow(), nullptr);
+    companion.scanWindow()->close();
+    EXPECT_EQ(companion.scanWindow(), nullptr);
+  });
+  EXPECT_EQ(message, "ERROR WRITING OUTPUT FILE");
+  const std::vector<std::string> outcome{
+      "Not converted: ERROR WRITING OUTPUT FILE",
+      "Why: the scan's 32768 points are too many: Stoe raw holds at most 32767 (a 16-bit point "
+      "count)"};
+  ASSERT_GE(notesAfter.size(), outcome.size());
+  EXPECT_EQ(std::vector<std::string>(notesAfter.end() - 2, notesAfter.end()), outcome);
+  EXPECT_EQ(notesWhileFailing, notesAfter);  // told while the failure is shown
+  EXPECT_TRUE(firstGoneOnNextConvert);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("long.raw")));
+}
+
+// Whatever becomes of an output chosen, no file is made until a conversion writes the scan.
+TEST_F(QtDesktop, AnOutputChosenAndAbandonedLeavesNoFile) {
+  const std::string input = file("scan.uxd", Sample());
+  const std::string broken = file("broken.uxd", CrLf({"_STEPCOUNT=2"}));
+  struct Case {
+    std::string name;
+    std::function<void(QWidget& window)> abandon;
+  };
+  const std::vector<Case> cases{
+      {"Reset", [&](QWidget& window) { Click(window, kReset); }},
+      {"another name",
+       [&](QWidget& window) { choose(window, kOutputSelect, dir.file("other.gsa")); }},
+      {"Exit", [](QWidget&) {}},
+      {"a failed reading",
+       [&](QWidget& window) {
+         choose(window, kInputSelect, broken);
+         Answer(103, [](QWidget& failure) { Click(failure, 1); });
+         Click(window, kConvert);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run([&](QWidget& window) {
+      choose(window, kInputSelect, input);
+      choose(window, kOutputSelect, dir.file("chosen.gsa"));
+      c.abandon(window);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir.file("chosen.gsa")));
+  }
+  // Nothing but the two inputs: the other name chosen was never written either.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+    static_cast<void>(entry);
+    ++files;
+  }
+  EXPECT_EQ(files, 2U);
+}
+
+TEST_F(QtDesktop, AFileNoFormatReadsClearsTheInputListAndSaysWhatItLooksLike) {
+  const std::string scan = file("scan.uxd", Sample());
+  const std::string picture = file("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  run([&](QWidget& window) {
+    choose(window, kInputSelect, scan);
+    EXPECT_EQ(Selection(window, kInputList), 5);
+    choose(window, kInputSelect, picture);
+    EXPECT_EQ(Selection(window, kInputList), 1);
+    const std::string said = "No format read here fits this file: it looks like a PNG IMAGE file";
+    EXPECT_EQ(main.inputContentNote(), said);
+    EXPECT_EQ(ControlWidget(&window, kInputList)->toolTip().toStdString(), said);
+    EXPECT_EQ(ControlWidget(&window, kInputLabel)->toolTip().toStdString(), picture + "\n" + said);
+    // A file a format reads takes the note away.
+    choose(window, kInputSelect, scan);
+    EXPECT_TRUE(ControlWidget(&window, kInputList)->toolTip().isEmpty());
+    EXPECT_EQ(ControlWidget(&window, kInputLabel)->toolTip().toStdString(), scan);
+  });
+}
+
+// Two banks of a GSAS fxye file, 2-theta in centidegrees.
+const std::string kTwoBanks =
+    CrLf({"# Calibrated wavelength = 0.5", "BANK 1 2 2 CONS 1000 2 0 0 FXYE", "1000 10 1",
+          "1002 11 1", "BANK 2 3 3 CONS 2000 5 0 0 FXYE", "2000 20 2", "2005 21 2", "2010 22 2"});
+
+TEST_F(QtDesktop, TheScanChooserTellsEachScanByItsRangeStepAndPoints) {
+  const std::string banks = file("banks.fxye", kTwoBanks);
+  std::vector<std::string> listed;
+  run([&](QWidget& window) {
+    choose(window, kInputSelect, banks);
+    choose(window, kOutputSelect, dir.file("bank.xye"));
+    Answer(scan_dialog::kTemplate, [&](QWidget& scans) {
+      auto* list = test::Find<QComboBox>(scans, scan_dialog::kScanList);
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i) listed.push_back(list->itemText(i).toStdString());
+      EXPECT_EQ(test::Selection(scans, scan_dialog::kScanList), 1);
+      test::Pick(scans, scan_dialog::kScanList, 2);
+      Click(scans, 1);
+    });
+    Answer(wavelength_dialog::kTemplate, [](QWidget& wavelengths) { Click(wavelengths, 1); });
+    // The scan chosen is the one read, and the notes name it.
+    Answer(102, [&](QWidget& parameters) {
+      EXPECT_EQ(Shown(parameters, parameters_dialog::kPointCount), "    3");
+      EXPECT_EQ(Shown(parameters, parameters_dialog::kStart), "  20.000");
+      ASSERT_NE(companion.scanWindow(), nullptr);
+      const std::vector<std::string> notes = NotesOf(*companion.scanWindow());
+      EXPECT_NE(std::find(notes.begin(), notes.end(), "the file holds 2 scans: scan 2 is read"),
+                notes.end());
+      Click(parameters, 1);
+    });
+    Answer(104, [](QWidget& success) { Click(success, 1); });
+    Click(window, kConvert);
+  });
+  EXPECT_EQ(session->scanNumber, 2);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Scan 1: 10.000 to 10.020, step 0.0200, 2 points",
+                                              "Scan 2: 20.000 to 20.100, step 0.0500, 3 points"}));
+}
+
+TEST_F(QtDesktop, SeveralFilesDroppedOrTheMenuEntryOpenTheBatchWindow) {
+  const std::string a = file("a.uxd", Sample());
+  const std::string b = file("b.uxd", Sample());
+  run([&](QWidget& window) {
+    EXPECT_EQ(companion.batchWindow(), nullptr);
+    ASSERT_TRUE(Drop(window, kInputLabel, {a, b}));
+    BatchWindow* batch = companion.batchWindow();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_TRUE(batch->isVisible());
+    ASSERT_EQ(batch->entries().size(), 2U);
+    EXPECT_EQ(batch->entries()[0].input, a);
+    EXPECT_EQ(batch->entries()[1].input, b);
+    // The main window keeps its files: none was chosen.
+    EXPECT_EQ(Shown(window, kInputLabel), "No file selected");
+    batch->close();
+    EXPECT_EQ(companion.batchWindow(), nullptr);
+
+    auto* entry = window.findChild<QAction*>(QStringLiteral("convertSeveral"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Convert several files...");
+    EXPECT_TRUE(window.actions().contains(entry));
+    EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
+    entry->trigger();
+    ASSERT_NE(companion.batchWindow(), nullptr);
+    EXPECT_TRUE(companion.batchWindow()->entries().empty());
+    companion.batchWindow()->close();
+  });
 }
 
 // The main window has no default button: Enter in a format list presses none of its buttons,

@@ -31,7 +31,7 @@ FileDialogRequest Request(FormatList list, int filterIndex, bool input) {
   for (const FormatIndex format : ListFormats(list))
     request.filters.push_back({FormatAt(format).filterDescription, FormatAt(format).filterPattern});
   request.filterIndex = filterIndex;
-  request.title = input ? "Open Input Data File" : "Open Output Data File";
+  request.title = input ? "Open Input Data File" : "Save Output Data File";
   request.fileMustExist = input;
   request.readOnlyTicked = input;
   request.createPrompt = !input;
@@ -53,6 +53,29 @@ TEST(QtFileChooser, FiltersKeepTheTablesOrderAndAllFilesMatchesEveryName) {
             "*.xrdml *.brml *.ras *.rasx *.fxye *.xye *.chi *.xys *.tsv *.csv *.rd)");
 }
 
+TEST(QtFileChooser, AllSupportedFormatsOffersEveryNameAFormatIsReadFrom) {
+  FileDialogRequest request = Request(FormatList::input, 0, true);
+  request.readablePatterns = ReadablePatterns();
+  const QString all = NameFilters(request).last();
+  ASSERT_TRUE(all.startsWith("All supported formats (")) << all.toStdString();
+  const QStringList patterns = all.mid(23, all.size() - 24).split(' ');
+  // Every format read, by its own pattern, and the names whose content tells the format.
+  for (const FormatIndex format : ListFormats(FormatList::input)) {
+    if (format < kFirstRealFormat) continue;
+    EXPECT_TRUE(patterns.contains(QString::fromLatin1(FormatAt(format).filterPattern)))
+        << FormatAt(format).filterPattern;
+  }
+  for (const char* named : {"*.xy", "*.txt", "*.gda", "*.gss"}) {
+    EXPECT_TRUE(patterns.contains(QString::fromLatin1(named))) << named;
+  }
+  QStringList once = patterns;
+  EXPECT_EQ(once.removeDuplicates(), 0);
+  EXPECT_FALSE(patterns.contains("*"));
+  // A save dialog offers none.
+  request.fileMustExist = false;
+  EXPECT_FALSE(NameFilters(request).last().startsWith("All supported"));
+}
+
 struct QtFileChooserRuns : ::testing::Test {
   TempDir dir;
   QtFileChooser chooser;
@@ -67,7 +90,12 @@ TEST_F(QtFileChooserRuns, TheDialogShowsTheRequestAndGivesTheChosenPath) {
   };
   const std::string scan = dir.file("scan.uxd");
   WriteFile(scan, "x");
-  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{5, 5}, Case{12, 12}}) {
+  QSettings().remove(kInputFilterKey);
+  // Without a format, "All supported formats" (the last filter) at first, later the filter
+  // chosen last; a format shows its own.
+  const int supported = InputFormatCount() + 1;
+  for (const Case c : {Case{0, supported}, Case{1, supported}, Case{5, 5}, Case{12, 12},
+                       Case{0, 12}, Case{1, 12}}) {
     SCOPED_TRACE(c.filterIndex);
     FileDialogRequest request = Request(FormatList::input, c.filterIndex, true);
     request.initialName = scan;
@@ -90,7 +118,7 @@ TEST_F(QtFileChooserRuns, ANewOutputFileIsTakenOnlyAfterAskingAndIsNotCreatedHer
   const FileDialogRequest request = Request(FormatList::output, 3, false);
   // Typed without an extension: the default one is added. Answering no returns to the dialog.
   AnswerWindow<QFileDialog>([&](QFileDialog& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), "Open Output Data File");
+    EXPECT_EQ(dialog.windowTitle(), "Save Output Data File");
     EXPECT_EQ(dialog.selectedNameFilter(), "GSAS cw data (*.gsa)");
     AnswerWindow<QMessageBox>([&](QMessageBox& question) {
       EXPECT_EQ(question.text(), CreatePromptText(path("out.dat")));

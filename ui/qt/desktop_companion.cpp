@@ -1,6 +1,9 @@
 #include "ui/qt/desktop_companion.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -23,6 +26,7 @@
 #include "core/session.h"
 #include "ui/conversion_notes.h"
 #include "ui/main_dialog.h"
+#include "ui/qt/batch_window.h"
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/scan_plot.h"
@@ -69,6 +73,17 @@ QString DraggedFile(const QMimeData* data) {
   return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
+// The files of a drag of several, when every one is a local file to read; empty otherwise.
+QStringList DraggedFiles(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() < 2) return {};
+  QStringList files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return {};
+    files.append(url.toLocalFile());
+  }
+  return files;
+}
+
 QString PathText(std::string_view bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -89,13 +104,46 @@ DesktopCompanion::DesktopCompanion(QtToolkit& toolkit, Session& session, QtFileC
 DesktopCompanion::~DesktopCompanion() {
   toolkit_.setRunHook({});
   mainDialog_.setObserver(nullptr);
+  delete scanWindow_.data();
+  delete batchWindow_.data();
 }
 
-ScanWindow* DesktopCompanion::scanWindow() const { return scanWindow_.data(); }
+ScanWindow* DesktopCompanion::scanWindow() const {
+  // Closed by the user, it is gone even before Qt frees it.
+  return !scanWindow_.isNull() && scanWindow_->isVisible() ? scanWindow_.data() : nullptr;
+}
+
+BatchWindow* DesktopCompanion::batchWindow() const {
+  // Closed, it is gone even before Qt frees it.
+  return !batchWindow_.isNull() && batchWindow_->isVisible() ? batchWindow_.data() : nullptr;
+}
+
+BatchWindow* DesktopCompanion::openBatchWindow(const QStringList& files) {
+  // Files dropped while the window is open join its list; a closed one is not taken up again.
+  if (batchWindow() == nullptr) {
+    batchWindow_ = new BatchWindow(toolkit_, mainWindow_.data());
+    batchWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  batchWindow_->addFiles(files);
+  batchWindow_->show();
+  batchWindow_->raise();
+  batchWindow_->activateWindow();
+  return batchWindow_.data();
+}
 
 void DesktopCompanion::aboutToRun(QDialog& dialog) {
   const int id = TemplateIdOf(&dialog);
   if (id == main_dialog::kTemplate) watchMainWindow(dialog);
+  // Each scan is listed with its range, step and points: the open list is as wide as they are.
+  if (id == scan_dialog::kTemplate) {
+    if (auto* list = qobject_cast<QComboBox*>(ControlWidget(&dialog, scan_dialog::kScanList))) {
+      list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) +
+                                    2 * list->view()->frameWidth() + 24);
+      list->setToolTip(list->currentText());
+      connect(list, &QComboBox::currentTextChanged, list,
+              [list](const QString& text) { list->setToolTip(text); });
+    }
+  }
   if (id == kParametersTemplate && scanPending_) {
     parameters_ = &dialog;
     dialog.installEventFilter(this);
@@ -115,6 +163,19 @@ void DesktopCompanion::watchMainWindow(QDialog& window) {
   for (QPushButton* button : buttons) {
     connect(button, &QAbstractButton::clicked, this, [this] { showFileTips(); });
   }
+  addBatchMenuEntry(window);
+}
+
+// The window's own menu, as a click with the right button opens it anywhere on the window: the
+// template leaves no room for another button, and the window manager's menu is not ours.
+void DesktopCompanion::addBatchMenuEntry(QDialog& window) {
+  auto* several = new QAction(QStringLiteral("Convert several files..."), &window);
+  several->setObjectName(QStringLiteral("convertSeveral"));
+  several->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  several->setShortcutContext(Qt::WindowShortcut);
+  connect(several, &QAction::triggered, this, [this] { openBatchWindow({}); });
+  window.addAction(several);
+  window.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void DesktopCompanion::showFileTips() {
@@ -127,6 +188,18 @@ void DesktopCompanion::showFileTips() {
   };
   tip(main_dialog::kInputLabel, selection.inputChosen == 1, selection.inputPath.trimmed());
   tip(main_dialog::kOutputLabel, selection.outputChosen == 1, selection.outputPath.trimmed());
+  // Why the input list shows no format, where and while no format reads the file chosen.
+  const std::string& note = mainDialog_.inputContentNote();
+  if (note.empty() || selection.inputChosen != 1) {
+    if (QWidget* list = ControlWidget(mainWindow_.data(), main_dialog::kInputList))
+      list->setToolTip(QString());
+    return;
+  }
+  const QString why = QString::fromStdString(note);
+  if (QWidget* label = ControlWidget(mainWindow_.data(), main_dialog::kInputLabel))
+    label->setToolTip(label->toolTip() + QLatin1Char('\n') + why);
+  if (QWidget* list = ControlWidget(mainWindow_.data(), main_dialog::kInputList))
+    list->setToolTip(why);
 }
 
 int DesktopCompanion::selectButtonFor(const QMimeData* data, const QPoint& at,
@@ -151,7 +224,8 @@ bool DesktopCompanion::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         QString path;
-        if (selectButtonFor(drag->mimeData(), drag->position().toPoint(), path) != 0) {
+        if (selectButtonFor(drag->mimeData(), drag->position().toPoint(), path) != 0 ||
+            !DraggedFiles(drag->mimeData()).isEmpty()) {
           drag->acceptProposedAction();
         } else {
           drag->ignore();
@@ -160,6 +234,13 @@ bool DesktopCompanion::eventFilter(QObject* watched, QEvent* event) {
       }
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        // Several files, wherever they land, go to the batch window, opened once the drop is
+        // over.
+        if (const QStringList files = DraggedFiles(drop->mimeData()); !files.isEmpty()) {
+          drop->acceptProposedAction();
+          QTimer::singleShot(0, this, [this, files] { openBatchWindow(files); });
+          return true;
+        }
         QString path;
         const int button = selectButtonFor(drop->mimeData(), drop->position().toPoint(), path);
         if (button == 0) return false;
@@ -183,7 +264,7 @@ bool DesktopCompanion::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == parameters_.data()) {
     if (event->type() == QEvent::Show) showScanBeside(*parameters_);
-    if (event->type() == QEvent::Hide && !scanWindow_.isNull()) scanWindow_->hide();
+    if (event->type() == QEvent::Hide) keepScanWindow();
     return false;
   }
   if (event->type() == QEvent::Paint) {
@@ -196,8 +277,19 @@ bool DesktopCompanion::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+void DesktopCompanion::conversionStarted() {
+  scanPending_ = false;
+  delete scanWindow_.data();
+  shownScan_.reset();
+  notes_.clear();
+  losses_.clear();
+  if (beforeConversion_) beforeConversion_();
+}
+
 void DesktopCompanion::scanRead(const Session& session, std::span<const ConversionLoss> losses) {
   notes_ = ConversionNotes(session, losses);
+  losses_.assign(losses.begin(), losses.end());
+  shownScan_ = std::make_unique<PowderPattern>(session.pattern);
   scanPending_ = true;
 }
 
@@ -221,14 +313,34 @@ void DesktopCompanion::showScanBeside(QDialog& parameters) {
   scanWindow_ = window;
 }
 
+void DesktopCompanion::keepScanWindow() {
+  ScanWindow* window = scanWindow_.data();
+  if (window == nullptr || window->parentWidget() == mainWindow_.data()) return;
+  const QRect place = window->geometry();
+  const bool shown = window->isVisible();
+  window->setParent(mainWindow_.data(), window->windowFlags());
+  // Closed by the user, it is gone: the next conversion makes its own.
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setGeometry(place);
+  if (shown) window->show();
+}
+
 void DesktopCompanion::parametersClosed() {
   scanPending_ = false;
-  delete scanWindow_.data();
+  keepScanWindow();
   if (!parameters_.isNull()) parameters_->removeEventFilter(this);
   parameters_.clear();
 }
 
-void DesktopCompanion::conversionEnded(bool converted) {
+void DesktopCompanion::conversionEnded(bool converted, std::string_view message) {
+  if (ScanWindow* window = scanWindow_.data(); window != nullptr && shownScan_ != nullptr) {
+    std::vector<std::string> notes = notes_;
+    const std::vector<std::string> outcome =
+        OutcomeNotes(converted, message, shownScan_->pointCount,
+                     FileNamePart(session_.selection.outputPath.trimmed()), losses_);
+    notes.insert(notes.end(), outcome.begin(), outcome.end());
+    window->showScan(*shownScan_, session_.selection.inputPath.view(), notes);
+  }
   const std::optional<std::string>& created = chooser_.newOutput();
   if (converted || !created) return;
   const std::string output(session_.selection.outputPath.trimmed());

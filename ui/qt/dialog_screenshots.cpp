@@ -3,13 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "ui/file_chooser.h"
 #include "ui/main_dialog.h"
 #include "ui/option_dialogs.h"
+#include "ui/qt/batch_window.h"
 #include "ui/qt/modal_answer.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/scan_plot.h"
@@ -33,6 +38,7 @@ namespace {
 
 constexpr std::string_view kSampleOutput = "quartz.gsa";
 constexpr std::string_view kPlotFile = "scan_plot.png";
+constexpr std::string_view kBatchFile = "batch_window.png";
 
 // The bundled quartz scan, read through the program's own reader, so that the pictures show the
 // numbers a user sees when trying the sample; the output named as in the main window's picture.
@@ -166,6 +172,56 @@ bool SaveDialogScreenshots(const std::string& folder, const std::string& sample,
   const bool plotSaved = SaveScanPicture(*session, plotPath);
   writeLine((plotSaved ? "Saved " : "Not saved: ") + plotPath);
   return allSaved && plotSaved;
+}
+
+}  // namespace kavit
+
+namespace kavit {
+
+bool SaveBatchScreenshot(const std::string& folder, const std::string& sample,
+                         const std::function<void(std::string_view)>& writeLine) {
+  // Copies of the sample and a file that is no scan, in a folder of their own, converted on one
+  // thread and stopped after five files: the picture shows the bar part-way, files converted,
+  // one failed and one left by Cancel.
+  QTemporaryDir work;
+  if (!work.isValid()) return false;
+  const QString inputs = work.filePath(QStringLiteral("scans"));
+  const QString outputs = work.filePath(QStringLiteral("converted"));
+  QDir().mkpath(inputs);
+  QDir().mkpath(outputs);
+  QStringList files;
+  for (const char* name : {"quartz_01.uxd", "quartz_02.uxd", "quartz_03.uxd", "readme.txt",
+                           "quartz_04.uxd", "quartz_05.uxd", "quartz_06.uxd"}) {
+    const QString path = QDir(inputs).filePath(QString::fromLatin1(name));
+    if (path.endsWith(QStringLiteral(".uxd"))) {
+      if (!QFile::copy(QFile::decodeName(sample.c_str()), path)) return false;
+    } else {
+      QFile text(path);
+      if (!text.open(QIODevice::WriteOnly)) return false;
+      text.write("Scans of the quartz standard, March 2003.\r\n");
+    }
+    files.append(path);
+  }
+  QtToolkit toolkit;
+  BatchWindow window(toolkit);
+  window.setThreads(1);
+  window.addFiles(files);
+  window.setOutputFormat(FormatByBatchId("xye", FormatList::output).value_or(0));
+  window.setFolder(outputs);
+  window.setProgressHook([&window](std::size_t done, std::size_t) {
+    if (done == 5) window.cancel();
+  });
+  window.show();
+  if (!window.start()) return false;
+  QDeadlineTimer deadline(60000);
+  while (window.running() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QApplication::processEvents();
+  const std::string path = folder + "/" + std::string(kBatchFile);
+  const bool saved =
+      !window.running() && Framed(window).save(QFile::decodeName(path.c_str()), "PNG");
+  writeLine((saved ? "Saved " : "Not saved: ") + path);
+  return saved;
 }
 
 }  // namespace kavit

@@ -14,4 +14,10 @@ namespace kavit {
 bool SaveDialogScreenshots(const std::string& folder, const std::string& sample,
                            const std::function<void(std::string_view)>& writeLine);
 
+// The batch window over copies of the sample and a file that is no scan, converted on one thread
+// and stopped by Cancel part-way: its progress bar and summary, saved as batch_window.png into
+// the existing folder. Writes one line for the picture; false when it could not be made.
+bool SaveBatchScreenshot(const std::string& folder, const std::string& sample,
+                         const std::function<void(std::string_view)>& writeLine);
+
 }  // namespace kavit

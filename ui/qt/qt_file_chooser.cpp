@@ -65,10 +65,35 @@ QStringList NameFilters(const FileDialogRequest& request) {
     filters.append(QStringLiteral("%1 (%2)").arg(Text(filter.description), pattern));
     if (filter.pattern != "*.*" && !supported.contains(pattern)) supported.append(pattern);
   }
+  if (!request.readablePatterns.empty()) {
+    supported.clear();
+    for (const std::string_view pattern : request.readablePatterns) {
+      if (!supported.contains(Text(pattern))) supported.append(Text(pattern));
+    }
+  }
   if (request.fileMustExist && !supported.isEmpty()) {
-    filters.append(QStringLiteral("All supported formats (%1)").arg(supported.join(' ')));
+    filters.append(
+        QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kAllSupported), supported.join(' ')));
   }
   return filters;
+}
+
+QString InitialFilter(const FileDialogRequest& request, const QStringList& filters) {
+  if (filters.isEmpty()) return {};
+  // The format chosen shows its own files.
+  if (request.filterIndex >= 2 && request.filterIndex <= filters.size())
+    return filters[request.filterIndex - 1];
+  const QString remembered = QSettings().value(FilterKey(request)).toString();
+  if (filters.contains(remembered)) return remembered;
+  const auto supported = std::find_if(filters.begin(), filters.end(), [](const QString& filter) {
+    return filter.startsWith(QString::fromLatin1(kAllSupported) + QStringLiteral(" ("));
+  });
+  return supported != filters.end() ? *supported : filters.constFirst();
+}
+
+QString FilterKey(const FileDialogRequest& request) {
+  return request.fileMustExist ? QString::fromLatin1(kInputFilterKey)
+                               : QString::fromLatin1(kOutputFilterKey);
 }
 
 QString CreatePromptText(const QString& path) {
@@ -91,10 +116,7 @@ std::optional<std::string> QtFileChooser::choose(const FileDialogRequest& reques
     QFileDialog dialog(over, Text(request.title));
     const QStringList filters = NameFilters(request);
     dialog.setNameFilters(filters);
-    if (!filters.isEmpty()) {
-      const int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
-      dialog.selectNameFilter(filters[index - 1]);
-    }
+    if (!filters.isEmpty()) dialog.selectNameFilter(InitialFilter(request, filters));
     dialog.setDefaultSuffix(Text(request.defaultExtension));
     if (request.fileMustExist) {
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -111,6 +133,7 @@ std::optional<std::string> QtFileChooser::choose(const FileDialogRequest& reques
     while (!chosen) {
       if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
       const QString path = dialog.selectedFiles().constFirst();
+      QSettings().setValue(FilterKey(request), dialog.selectedNameFilter());
       const QString question = QuestionFor(request, path, newOutput_);
       if (question.isEmpty() || Confirmed(over, request, question)) {
         chosen = path;

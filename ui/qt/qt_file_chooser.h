@@ -11,8 +11,20 @@ namespace kavit {
 
 // The filters of a request as a file dialog lists them, in the request's order: "All Files"
 // and the like with their patterns ("Siemans uxd (*.uxd)"); a pattern "*.*" matches every file.
-// A request for an existing file offers last "All supported formats" with every pattern.
+// A request for an existing file offers last "All supported formats" with every pattern read
+// (the request's readable patterns, else the filters' own).
 QStringList NameFilters(const FileDialogRequest& request);
+
+inline constexpr const char* kAllSupported = "All supported formats";
+
+// The filter a file dialog opens with: the format's own when the request names one (its index
+// 2 or more), else the one chosen last in a dialog of its kind (open or save), kept in the
+// program's settings, else "All supported formats" where offered, else the first.
+QString InitialFilter(const FileDialogRequest& request, const QStringList& filters);
+// The settings key under which a request's kind of dialog keeps the filter chosen last.
+QString FilterKey(const FileDialogRequest& request);
+inline constexpr const char* kInputFilterKey = "files/inputFilter";
+inline constexpr const char* kOutputFilterKey = "files/outputFilter";
 
 // The question asked before a file that does not exist is created.
 QString CreatePromptText(const QString& path);
