@@ -374,6 +374,14 @@ TEST_F(LongScanPlot, BothAxesAreMarkedByRoundValues) {
   ExpectRoundMarks(plot.intensityLabels());
   EXPECT_EQ(plot.twoThetaLabels().constFirst(), "20");
   EXPECT_EQ(plot.intensityLabels().constFirst(), "0");
+  // A taller plot has room for more marks, a shorter one for fewer.
+  const qsizetype marks = plot.intensityLabels().size();
+  plot.resize(820, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return plot.intensityLabels().size() > marks; }, 20000));
+  ExpectRoundMarks(plot.intensityLabels());
+  plot.resize(820, 200);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return plot.intensityLabels().size() < marks; }, 20000));
+  ExpectRoundMarks(plot.intensityLabels());
   // Zoomed in, the marks follow the view with finer round steps.
   plot.twoThetaAxis()->setRange(59.98736, 60.04112);
   ExpectRoundMarks(plot.twoThetaLabels());
@@ -538,14 +546,15 @@ struct ShownScanWindow : ::testing::Test {
 TEST_F(ShownScanWindow, TheReadoutShowsThePointUnderThePointerWithItsSpacing) {
   const auto scan = QuartzScan(1.540598F);
   show(*scan);
-  EXPECT_EQ(window.readout().text(), "");
+  const QString hint = window.readout().text();
+  EXPECT_EQ(hint, "Point at the plot to read a measured point");
   pointAt(26.641);  // nearest the point at 26.64, the 33rd
   EXPECT_EQ(window.readout().text().toStdString(), "2θ 26.6400°   d 3.3435 Å   intensity 420");
   pointAt(27.1);
   EXPECT_EQ(window.readout().text().toStdString(), "2θ 27.1000°   d 3.2877 Å   intensity 650");
-  // Off the plot the readout is cleared.
+  // Off the plot the readout gives way to the hint again.
   QTest::mouseMove(window.plot().viewport(), QPoint(1, 1));
-  EXPECT_EQ(window.readout().text(), "");
+  EXPECT_EQ(window.readout().text(), hint);
 
   // Without a wavelength there is no spacing to show.
   const auto unknown = QuartzScan(0.0F);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -25,9 +26,11 @@
 #include <QPen>
 #include <QPixmap>
 #include <QPointF>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QSizePolicy>
 #include <QSvgGenerator>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -50,6 +53,7 @@ constexpr int kFewestColumns = 16;
 constexpr int kColumnsUnlaidOut = 800;  // before the chart has laid out its plot area
 constexpr double kMargin = 0.05;        // of the intensity range, above the highest value
 constexpr int kNoteRows = 5;
+constexpr int kNotePadding = 4;
 constexpr double kPixelsPerTwoThetaMark = 80.0;
 constexpr double kPixelsPerIntensityMark = 45.0;
 constexpr int kMarksUnlaidOut = 6;
@@ -65,6 +69,8 @@ QList<QPointF> PointsAt(const std::vector<std::size_t>& indices, const std::vect
   for (const std::size_t i : indices) points.append(QPointF(x[i], y[i]));
   return points;
 }
+
+QString ReadoutHint() { return QStringLiteral("Point at the plot to read a measured point"); }
 
 QString FromBytes(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -307,8 +313,12 @@ ScanPlot::ScanPlot(QWidget* parent)
   QObject::connect(intensityAxis_, &QValueAxis::rangeChanged, this, [this] { markIntensity(); });
   QObject::connect(plot, &QChart::plotAreaChanged, this, [this] {
     redraw();
-    markTwoTheta();
-    markIntensity();
+    // A new size may take more or fewer marks; they are set once the chart's layout is done, as
+    // marks changed in the middle of it would be drawn only at its next change.
+    QTimer::singleShot(0, this, [this] {
+      markTwoTheta();
+      markIntensity();
+    });
   });
 }
 
@@ -634,6 +644,7 @@ ScanWindow::ScanWindow(QWidget* parent)
   pictureMenu->addAction(copy_);
   pictureMenu->addAction(save_);
   picture_->setMenu(pictureMenu);
+  readout_->setText(ReadoutHint());
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // However long the readout, the window may be narrow: where it has no room beside the dialog
   // it is shrunk, and the readout is cut rather than the window widened over the dialog.
@@ -655,12 +666,13 @@ ScanWindow::ScanWindow(QWidget* parent)
   notes_->setSelectionMode(QAbstractItemView::NoSelection);
   notes_->setFocusPolicy(Qt::NoFocus);
   notes_->setWordWrap(true);
+  notes_->installEventFilter(this);
 
   QObject::connect(scale_, &QComboBox::currentIndexChanged, this, [this] {
     plot_->setIntensityScale(static_cast<IntensityScale>(scale_->currentData().toInt()));
   });
   plot_->setReadoutListener([this](const std::optional<Readout>& readout) {
-    readout_->setText(readout ? ReadoutText(*readout) : QString());
+    readout_->setText(readout ? ReadoutText(*readout) : ReadoutHint());
   });
   QObject::connect(copy_, &QAction::triggered, this, [this] { plot_->copyPicture(); });
   QObject::connect(save_, &QAction::triggered, this, [this] { savePicture(); });
@@ -674,15 +686,37 @@ void ScanWindow::showScan(const PowderPattern& pattern, std::string_view source,
   setWindowTitle(file.isEmpty() ? QStringLiteral("Scan as read")
                                 : QStringLiteral("Scan as read: %1").arg(file));
   plot_->setScan(pattern);
-  readout_->clear();
+  readout_->setText(ReadoutHint());
   notes_->clear();
   for (const std::string& note : notes) notes_->addItem(FromBytes(note));
   notes_->setVisible(!notes.empty());
   heading_->setText(notes.empty() ? QStringLiteral("Notes on this conversion: none")
                                   : QStringLiteral("Notes on this conversion:"));
-  const int rows = std::clamp(static_cast<int>(notes.size()), 1, kNoteRows);
-  const int row = std::max(notes_->sizeHintForRow(0), notes_->fontMetrics().height());
-  notes_->setFixedHeight(rows * row + 2 * notes_->frameWidth() + 4);
+  fitNotes();
+}
+
+void ScanWindow::fitNotes() {
+  // Up to kNoteRows notes as they wrap at the list's width: a window shrunk to stand beside the
+  // dialog wraps them onto more lines.
+  const QFontMetrics metrics = notes_->fontMetrics();
+  const int width = std::max(1, notes_->width() - 2 * (notes_->frameWidth() + kNotePadding));
+  int height = 0;
+  for (int i = 0; i < std::min(notes_->count(), kNoteRows); ++i) {
+    const QRect text = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap,
+                                            notes_->item(i)->text());
+    height += std::max(text.height(), notes_->sizeHintForRow(i));
+  }
+  height = std::max(height, metrics.height());
+  notes_->setFixedHeight(height + 2 * notes_->frameWidth() + 2 * kNotePadding);
+}
+
+bool ScanWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Narrower or wider, the notes wrap onto more or fewer lines.
+  if (watched == notes_ && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size().width() != resize->oldSize().width()) fitNotes();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ScanWindow::savePicture() {

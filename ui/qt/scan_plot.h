@@ -187,8 +187,12 @@ class ScanWindow final : public QWidget {
   QAction& copyAction() { return *copy_; }
   QAction& saveAction() { return *save_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void savePicture();
+  void fitNotes();
 
   ScanPlot* plot_;
   QComboBox* scale_;
