@@ -129,6 +129,50 @@ TEST(PlaceBeside, AScreenTooSmallForBothKeepsTheWindowOnItAndMakesRoomByMovingTh
   EXPECT_TRUE(tiny.contains(PlaceBeside(tiny, tiny, kWanted, kLeast, kGap)));
 }
 
+TEST(KeepBeside, FollowsTheAnchorAndMovesItAsideOnceWhereTheScreenHasNoRoom) {
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget anchor;
+  anchor.resize(300, 200);
+  anchor.move(room.topLeft());
+  anchor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+  QWidget window;
+  window.resize(400, 300);
+  KeepBeside::Start(window, anchor);
+  window.show();
+  const auto beside = [&](bool right) {
+    const QRect plot = window.frameGeometry();
+    const QRect dialog = anchor.frameGeometry();
+    return room.contains(plot) && !plot.intersects(dialog) &&
+           (right ? plot.left() > dialog.right() : plot.right() < dialog.left());
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return beside(true); }, 20000)) << Text(window.frameGeometry());
+  EXPECT_EQ(window.size(), QSize(400, 300));
+  // Against the right edge of the screen the window goes to the left.
+  anchor.move(room.right() + 1 - anchor.frameGeometry().width(), room.top() + 40);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return beside(false); }, 20000))
+      << Text(window.frameGeometry());
+
+  // Too tall to leave room above or below, too wide for either side: moved up, once.
+  const QRect tall(room.left() + 50, room.top() + 100, room.width() - 100, room.height() - 200);
+  const QPoint start = tall.topLeft() - (anchor.geometry().topLeft() - anchor.pos());  // frame
+  anchor.setGeometry(tall);
+  QTest::qWait(0);
+  const auto apart = [&] {
+    return room.contains(window.frameGeometry()) &&
+           !window.frameGeometry().intersects(anchor.frameGeometry());
+  };
+  ASSERT_TRUE(QTest::qWaitFor(apart, 20000)) << Text(anchor.frameGeometry());
+  EXPECT_LT(anchor.y(), start.y());
+  EXPECT_EQ(anchor.x(), start.x());
+  // Put back by the user, it stays there.
+  anchor.move(start);
+  QTest::qWait(0);
+  QApplication::processEvents();
+  EXPECT_EQ(anchor.pos(), start);
+  EXPECT_TRUE(room.contains(window.frameGeometry()));
+}
+
 // ---- The real dialog on real screens ----------------------------------------------------------
 //
 // The screen and the scale are fixed when the application starts, so each screen is tried in a

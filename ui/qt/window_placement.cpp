@@ -133,6 +133,7 @@ QPoint MakeRoomBeside(const QRect& screen, const QRect& anchor, const QSize& lea
 KeepBeside::KeepBeside(QWidget& window, QWidget& anchor)
     : QObject(&window), window_(window), anchor_(&anchor), wanted_(window.size()) {
   anchor.installEventFilter(this);
+  window.installEventFilter(this);
 }
 
 KeepBeside* KeepBeside::Start(QWidget& window, QWidget& anchor) {
@@ -150,15 +151,12 @@ void KeepBeside::place() {
   // frame's arrival moves the anchor, which places the window again.
   const QSize margins = window_.frameGeometry().size() - window_.size();
   const QSize least = window_.minimumSizeHint().expandedTo(kLeast) + margins;
-  const QRect anchor = anchor_->frameGeometry();
+  QRect anchor = anchor_->frameGeometry();
   if (!anchorMoved_ && anchor_->isVisible() && !RoomBeside(room, anchor, least, kGap)) {
     // Once only: a dialog the user moves afterwards stays where it is put.
     anchorMoved_ = true;
-    const QPoint aside = MakeRoomBeside(room, anchor, least, kGap);
-    if (aside != anchor.topLeft()) {
-      anchor_->move(aside);  // its move places the window again
-      return;
-    }
+    anchor.moveTopLeft(MakeRoomBeside(room, anchor, least, kGap));
+    anchor_->move(anchor.topLeft());
   }
   const QRect spot = PlaceBeside(room, anchor, wanted_ + margins, least, kGap);
   window_.resize(spot.size() - margins);
@@ -166,6 +164,11 @@ void KeepBeside::place() {
 }
 
 bool KeepBeside::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_) {
+    // Shown, the window has its frame, which counts in its room.
+    if (event->type() == QEvent::Show) QTimer::singleShot(0, this, [this] { place(); });
+    return false;
+  }
   if (watched != anchor_.data()) return false;
   switch (event->type()) {
     case QEvent::Show:
