@@ -251,6 +251,11 @@ TEST(RoundTicks, StepByOneTwoOrFiveTimesAPowerOfTenWithTheDigitsTheStepNeeds) {
   }
   EXPECT_TRUE(RoundTicks(3.0, 1.0, 5).empty());
   EXPECT_TRUE(RoundTicks(0.0, std::nan(""), 5).empty());
+  // A view far narrower than its distance from zero has no steps to count; counts as large as a
+  // float holds are still marked from zero.
+  EXPECT_TRUE(RoundTicks(1e30, 1e30 + 1e15, 5).empty());
+  EXPECT_EQ(Labels(RoundTicks(0.0, 3e38, 3)),
+            (std::vector<std::string>{"0", "1e+38", "2e+38", "3e+38"}));
 }
 
 TEST(IntensityTicks, DecadesOnTheLogarithmAndRoundSquaresOnTheSquareRoot) {
@@ -272,6 +277,12 @@ TEST(IntensityTicks, DecadesOnTheLogarithmAndRoundSquaresOnTheSquareRoot) {
       {0.0, 9.0, IntensityScale::logarithmic, 5, {"1", "100", "10000", "1000000", "1e+08"}},
       // Less than three decades: 1, 2 and 5 of each.
       {0.0, std::log10(60.0), IntensityScale::logarithmic, 6, {"1", "2", "5", "10", "20", "50"}},
+      // Zoomed into the top of a peak: round counts.
+      {std::log10(3162.0),
+       std::log10(3311.0),
+       IntensityScale::logarithmic,
+       6,
+       {"3200", "3250", "3300"}},
       {0.0, std::sqrt(3630.0), IntensityScale::squareRoot, 6, {"0", "400", "1600", "3600"}},
       {0.0, 1.6, IntensityScale::squareRoot, 4, {"0.00", "0.25", "1.00", "2.25"}},
       {-4.0,

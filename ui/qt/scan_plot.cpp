@@ -58,6 +58,7 @@ constexpr double kPixelsPerTwoThetaMark = 80.0;
 constexpr double kPixelsPerIntensityMark = 45.0;
 constexpr int kMarksUnlaidOut = 6;
 constexpr double kNoPositiveCountFloor = 0.1;
+constexpr double kCountableSteps = 1e15;  // well within a long long, and exact in a double
 
 // Values a drawing can place: anything else is drawn at 0.
 double Drawable(float value) { return std::isfinite(value) ? static_cast<double>(value) : 0.0; }
@@ -88,7 +89,7 @@ QString MarkText(double value, int decimals) {
 std::pair<double, int> RoundStep(double span, int most) {
   const double rough = span / std::max(most, 1);
   int exponent = static_cast<int>(std::floor(std::log10(rough)));
-  double power = std::pow(10.0, exponent);
+  const double power = std::pow(10.0, exponent);
   for (const double factor : {1.0, 2.0, 5.0}) {
     if (span / (factor * power) <= most + 1e-9) return {factor * power, std::max(0, -exponent)};
   }
@@ -124,7 +125,9 @@ std::vector<AxisTick> RoundTicks(double from, double to, int most) {
     return ticks;
   }
   const auto [step, decimals] = RoundStep(span, most);
-  // Counted in whole steps from zero, so that no sum of steps drifts off the round value.
+  // Counted in whole steps from zero, so that no sum of steps drifts off the round value; a view
+  // so narrow beside its distance from zero that the steps cannot be counted is left unmarked.
+  if (std::max(std::abs(from), std::abs(to)) / step > kCountableSteps) return ticks;
   const double slack = 1e-9 * step;
   const auto first = static_cast<long long>(std::ceil((from - slack) / step));
   const auto last = static_cast<long long>(std::floor((to + slack) / step));
@@ -163,6 +166,7 @@ namespace {
 
 std::vector<AxisTick> DecadeTicks(double from, double to, int most) {
   std::vector<AxisTick> ticks;
+  if (!std::isfinite(from) || !std::isfinite(to) || from > to) return ticks;
   const auto low = static_cast<int>(std::ceil(from - 1e-9));
   const auto high = static_cast<int>(std::floor(to + 1e-9));
   const int decades = high - low + 1;
@@ -183,6 +187,12 @@ std::vector<AxisTick> DecadeTicks(double from, double to, int most) {
         ticks.push_back({at, MarkText(value, std::max(0, -e))});
       }
     }
+  }
+  if (ticks.size() >= 2) return ticks;
+  // Zoomed into less than the step from 1 to 2 or 2 to 5: round counts, where they lie.
+  ticks.clear();
+  for (const AxisTick& count : RoundTicks(std::pow(10.0, from), std::pow(10.0, to), most)) {
+    if (count.at > 0.0) ticks.push_back({std::log10(count.at), count.label});
   }
   return ticks;
 }
