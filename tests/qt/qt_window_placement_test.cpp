@@ -230,7 +230,7 @@ void CheckBesideTheRealDialog(const ScreenCase& c) {
                room.contains(parameters.frameGeometry()) &&
                !scan->frameGeometry().intersects(parameters.frameGeometry());
       };
-      EXPECT_TRUE(QTest::qWaitFor(apart, 20000))
+      EXPECT_TRUE(QTest::qWaitFor(apart, 10000))
           << "scan " << Text(scan->frameGeometry()) << ", parameters "
           << Text(parameters.frameGeometry()) << ", screen " << Text(room);
       const QRect plot = scan->frameGeometry();
@@ -292,7 +292,7 @@ TEST(ScanWindowBesideTheParameters, OnScreensOf1280x800And1920x1080AtEachScale) 
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(), {filter});
-    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_TRUE(run.waitForFinished(100000));
     const std::string output = run.readAll().toStdString();
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(run.exitCode(), 0) << output;
