@@ -30,6 +30,7 @@
 #include "ui/qt/qt_file_chooser.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/scan_plot.h"
+#include "ui/qt/window_placement.h"
 
 namespace kavit {
 
@@ -38,7 +39,6 @@ namespace {
 constexpr int kParametersTemplate = 102;
 constexpr int kInputGroup = 1000;
 constexpr int kOutputGroup = 1005;
-constexpr int kGap = 12;  // between the parameters dialog and the scan window
 
 QRect TextRect(const QLabel& label) {
   const int margin = label.margin();
@@ -300,15 +300,7 @@ void DesktopCompanion::showScanBeside(QDialog& parameters) {
   auto* window = new ScanWindow(&parameters);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
   window->showScan(session_.pattern, session_.selection.inputPath.view(), notes_);
-  const QRect dialog = parameters.frameGeometry();
-  int x = dialog.right() + kGap;
-  if (const QScreen* screen = parameters.screen()) {
-    const QRect room = screen->availableGeometry();
-    if (x + window->width() > room.right()) {
-      x = std::max(room.left(), dialog.left() - kGap - window->width());
-    }
-  }
-  window->move(x, dialog.top());
+  KeepBeside::Start(*window, parameters);
   window->show();
   scanWindow_ = window;
 }

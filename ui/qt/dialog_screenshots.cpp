@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -11,10 +12,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineSeries>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygon>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,6 +35,7 @@
 #include "ui/qt/modal_answer.h"
 #include "ui/qt/qt_toolkit.h"
 #include "ui/qt/scan_plot.h"
+#include "ui/qt/window_placement.h"
 #include "ui/result_dialogs.h"
 
 namespace kavit {
@@ -39,6 +45,10 @@ namespace {
 constexpr std::string_view kSampleOutput = "quartz.gsa";
 constexpr std::string_view kPlotFile = "scan_plot.png";
 constexpr std::string_view kBatchFile = "batch_window.png";
+constexpr std::string_view kBesideFile = "scan_beside_parameters.png";
+constexpr std::string_view kLogarithmicFile = "scan_plot_logarithmic.png";
+const QRect kDesktop(0, 0, 1280, 800);  // a laptop's screen, at the scale 1
+constexpr int kDesktopMargin = 16;      // of desktop shown round the windows
 
 // The bundled quartz scan, read through the program's own reader, so that the pictures show the
 // numbers a user sees when trying the sample; the output named as in the main window's picture.
@@ -77,6 +87,11 @@ void Click(QWidget& dialog, int controlId) {
     button->click();
 }
 
+// Lets the windows lay themselves out and draw what that changes: a few turns of the event loop.
+void Settle() {
+  for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+}
+
 // The scan window as it opens beside the dataset parameters when the sample is converted to the
 // format of the main window's picture.
 bool SaveScanPicture(const Session& session, const std::string& path) {
@@ -87,10 +102,103 @@ bool SaveScanPicture(const Session& session, const std::string& path) {
   window.showScan(session.pattern, session.selection.inputPath.view(),
                   ConversionNotes(session, losses));
   window.show();
-  QApplication::processEvents();
+  Settle();
   const bool saved = Framed(window).save(QFile::decodeName(path.c_str()), "PNG");
   window.close();
   return saved;
+}
+
+// The scan window of the sample as the program opens it for a conversion to the format of the
+// main window's picture.
+void ShowSampleScan(ScanWindow& window, const Session& session) {
+  const FormatIndex output =
+      ExtensionToFormat(ExtensionOf(FileNamePart(kSampleOutput)), FormatList::output);
+  const std::vector<ConversionLoss> losses = ConversionLosses(session.pattern, FormatAt(output));
+  window.showScan(session.pattern, session.selection.inputPath.view(),
+                  ConversionNotes(session, losses));
+}
+
+// The height of the caption bar that Framed draws above a window.
+int CaptionHeight(const QImage& framed, const QWidget& window) {
+  return framed.height() - window.height() - 1;
+}
+
+// The parameters dialog centred on a laptop's screen and the scan window where the program puts
+// it beside them, on a piece of the desktop round both.
+bool SaveBesidePicture(QWidget& parameters, const Session& session, const std::string& path) {
+  ScanWindow window;
+  ShowSampleScan(window, session);
+  window.show();
+  Settle();
+  const QImage dialog = Framed(parameters);
+  const QSize frame = Framed(window).size() - window.size();
+  const QRect anchor(kDesktop.center() - QPoint(dialog.width() / 2, dialog.height() / 2),
+                     dialog.size());
+  const QSize least = window.minimumSizeHint().expandedTo(KeepBeside::kLeast) + frame;
+  const QRect spot = PlaceBeside(kDesktop, anchor, window.size() + frame, least, KeepBeside::kGap);
+  window.resize(spot.size() - frame);
+  Settle();
+  const QImage scan = Framed(window);
+  window.close();
+
+  const QRect shown =
+      anchor.united(spot)
+          .adjusted(-kDesktopMargin, -kDesktopMargin, kDesktopMargin, kDesktopMargin)
+          .intersected(kDesktop);
+  QImage image(shown.size(), QImage::Format_ARGB32);
+  image.fill(QColor(58, 110, 165));
+  QPainter painter(&image);
+  painter.drawImage(anchor.topLeft() - shown.topLeft(), dialog);
+  painter.drawImage(spot.topLeft() - shown.topLeft(), scan);
+  painter.end();
+  return image.save(QFile::decodeName(path.c_str()), "PNG");
+}
+
+// A mouse pointer drawn where the user's would be (an off-screen picture has none).
+void DrawPointer(QImage& image, const QPoint& at) {
+  const QPolygon arrow{{0, 0}, {0, 16}, {4, 12}, {7, 19}, {10, 18}, {7, 11}, {12, 11}};
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::black, 1.0));
+  painter.setBrush(Qt::white);
+  painter.drawPolygon(arrow.translated(at));
+}
+
+// The scan window on the logarithmic scale, the pointer on the strongest reflection and the
+// readout of it.
+bool SaveLogarithmicPicture(const Session& session, const std::string& path) {
+  ScanWindow window;
+  ShowSampleScan(window, session);
+  window.show();
+  Settle();
+  window.scaleChoice().setCurrentIndex(
+      window.scaleChoice().findData(static_cast<int>(IntensityScale::logarithmic)));
+  Settle();
+
+  const PowderPattern& pattern = session.pattern;
+  const auto points = static_cast<std::size_t>(std::max(pattern.pointCount, 1));
+  const auto strongest = static_cast<std::size_t>(
+      std::max_element(pattern.intensities.begin(), pattern.intensities.begin() + points) -
+      pattern.intensities.begin());
+  ScanPlot& plot = window.plot();
+  const double twoTheta =
+      static_cast<double>(pattern.twoThetaStart) +
+      static_cast<double>(strongest) * static_cast<double>(pattern.twoThetaStep);
+  const std::vector<double> peak{static_cast<double>(pattern.intensities[strongest])};
+  const double height =
+      ScaledIntensity(peak[0], IntensityScale::logarithmic, LogarithmicFloor(peak));
+  const QPoint over = plot.mapFromScene(plot.chart()->mapToScene(
+      plot.chart()->mapToPosition(QPointF(twoTheta, height), plot.intensitySeries())));
+  QMouseEvent move(QEvent::MouseMove, QPointF(over), QPointF(plot.viewport()->mapToGlobal(over)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(plot.viewport(), &move);
+  Settle();
+
+  QImage image = Framed(window);
+  const QPoint inWindow = plot.viewport()->mapTo(&window, over);
+  DrawPointer(image, inWindow + QPoint(1, CaptionHeight(image, window)));
+  window.close();
+  return image.save(QFile::decodeName(path.c_str()), "PNG");
 }
 
 struct Shot {
@@ -171,7 +279,25 @@ bool SaveDialogScreenshots(const std::string& folder, const std::string& sample,
   const std::string plotPath = folder + "/" + std::string(kPlotFile);
   const bool plotSaved = SaveScanPicture(*session, plotPath);
   writeLine((plotSaved ? "Saved " : "Not saved: ") + plotPath);
-  return allSaved && plotSaved;
+
+  const std::string besidePath = folder + "/" + std::string(kBesideFile);
+  auto besideSaved = std::make_shared<bool>(false);
+  AnswerNextModal(AnswerTemplate(
+      parameters_dialog::kTemplate,
+      [&session, besideSaved, besidePath](QWidget& parameters) {
+        *besideSaved = SaveBesidePicture(parameters, *session, besidePath);
+        static_cast<QDialog&>(parameters).reject();
+      },
+      [](QWidget* active) {
+        if (auto* dialog = qobject_cast<QDialog*>(active)) dialog->reject();
+      }));
+  ParametersDialogShow(toolkit, pattern);
+  writeLine((*besideSaved ? "Saved " : "Not saved: ") + besidePath);
+
+  const std::string logarithmicPath = folder + "/" + std::string(kLogarithmicFile);
+  const bool logarithmicSaved = SaveLogarithmicPicture(*session, logarithmicPath);
+  writeLine((logarithmicSaved ? "Saved " : "Not saved: ") + logarithmicPath);
+  return allSaved && plotSaved && *besideSaved && logarithmicSaved;
 }
 
 }  // namespace kavit
