@@ -36,7 +36,7 @@ inline constexpr std::uint64_t kMostMembers = 65535;
 class ZipArchive final {
  public:
   // Opens an archive from its bytes, which must outlive it; isOpen() is false when the bytes
-  // are no zip archive.
+  // are no zip archive, or its directory does not lie whole within them.
   explicit ZipArchive(std::string_view bytes);
   ~ZipArchive() = default;
   ZipArchive(const ZipArchive&) = delete;
@@ -49,8 +49,8 @@ class ZipArchive final {
   enum class Taken {
     whole,     // the member is unpacked, whole
     missing,   // the archive has no member of that name
-    damaged,   // it cannot be unpacked (damaged, encrypted), or unpacks to another size than
-               // the archive states
+    damaged,   // it cannot be unpacked (damaged, encrypted, packed by a method other than
+               // deflate), or unpacks to another size or CRC-32 than the archive states
     tooLarge,  // it states more than `most` bytes: refused before it is unpacked
   };
   // Unpacks one member into `content`, never more than `most` bytes of it.
