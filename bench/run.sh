@@ -8,7 +8,7 @@
 #   bench/run.sh engine     the Google Benchmark programs only
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure_packages.sh g++ cmake make libbenchmark-dev libpugixml-dev libzip-dev hyperfine libxy-bin
+bash scripts/ensure_packages.sh g++ cmake make libbenchmark-dev libpugixml-dev libzip-dev zlib1g-dev hyperfine libxy-bin
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKAVIT_BUILD_TESTS=OFF \
   -DKAVIT_BUILD_DESKTOP=OFF -DKAVIT_BUILD_BENCHMARKS=ON > /dev/null
 cmake --build build-release -j 2 --target kavit-convert kavit_record_format_bench kavit_codec_bench \

@@ -18,11 +18,9 @@ set_target_properties(kavit_library PROPERTIES OUTPUT_NAME kavit EXPORT_NAME kav
 target_include_directories(kavit_library INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                                                    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(kavit_library INTERFACE cxx_std_20)
-# What the readers of the XML and zipped formats link: pugixml by its package, libzip by the
-# path of the library itself (Debian's libzip package names tools it does not install), which
-# the package's config file finds again as kavit::libzip.
-target_link_libraries(kavit_library INTERFACE pugixml::pugixml
-    $<BUILD_INTERFACE:${LIBZIP_LIBRARY}> $<INSTALL_INTERFACE:kavit::libzip>)
+# What the readers of the XML and zipped formats link: pugixml and zlib, by their packages, which
+# the package's config file finds again.
+target_link_libraries(kavit_library INTERFACE pugixml::pugixml ZLIB::ZLIB)
 
 install(TARGETS kavit_library EXPORT kavit_targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kavit DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

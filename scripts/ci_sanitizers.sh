@@ -10,7 +10,7 @@
 # fuzz/corpus/<name>/ once it is fixed, so that every build replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure_packages.sh clang-14 libclang-rt-14-dev cmake make libgtest-dev libgmock-dev libpugixml-dev libzip-dev
+bash scripts/ensure_packages.sh clang-14 libclang-rt-14-dev cmake make libgtest-dev libgmock-dev libpugixml-dev libzip-dev zlib1g-dev
 
 build="${KAVIT_SANITIZE_BUILD:-build-sanitize}"
 seconds="${KAVIT_FUZZ_SECONDS:-15}"

@@ -10,8 +10,6 @@
 
 #include "core/channel.h"
 
-struct zip;  // libzip's archive
-
 namespace kavit {
 
 // The most a file read whole may hold: a file larger than this cannot be read as bytes.
@@ -32,25 +30,27 @@ inline constexpr std::size_t kMostMemberBytes = 64u * 1024u * 1024u;
 inline constexpr std::uint64_t kMostMembers = 65535;
 
 // A zip archive held in memory: the containers of Bruker BRML and Rigaku RASX files, which hold
-// XML and text members.
+// XML and text members. Its directory is read, and checked against the bytes, as it opens; a
+// member is found by the directory and unpacked (stored or deflated) only when it is taken, its
+// size and CRC-32 checked.
 class ZipArchive final {
  public:
   // Opens an archive from its bytes, which must outlive it; isOpen() is false when the bytes
-  // are no zip archive.
+  // are no zip archive, or its directory does not lie whole within them.
   explicit ZipArchive(std::string_view bytes);
-  ~ZipArchive();
+  ~ZipArchive() = default;
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
-  bool isOpen() const { return archive_ != nullptr; }
+  bool isOpen() const { return open_; }
   // The names of the members, in the archive's order.
   std::vector<std::string> names() const;
   // What becomes of reading a member.
   enum class Taken {
     whole,     // the member is unpacked, whole
     missing,   // the archive has no member of that name
-    damaged,   // it cannot be unpacked (damaged, encrypted), or unpacks to another size than
-               // the archive states
+    damaged,   // it cannot be unpacked (damaged, encrypted, packed by a method other than
+               // deflate), or unpacks to another size or CRC-32 than the archive states
     tooLarge,  // it states more than `most` bytes: refused before it is unpacked
   };
   // Unpacks one member into `content`, never more than `most` bytes of it.
@@ -60,7 +60,23 @@ class ZipArchive final {
   std::optional<std::string> read(std::string_view name, std::size_t most = kMostMemberBytes) const;
 
  private:
-  ::zip* archive_ = nullptr;
+  // A member as the directory states it.
+  struct Member {
+    std::string_view name;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t packedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localHeaderAt = 0;
+  };
+  bool readDirectory(std::size_t endRecordAt);
+  const Member* find(std::string_view name) const;
+
+  std::string_view bytes_;
+  bool open_ = false;
+  std::vector<Member> members_;        // in the archive's order
+  std::vector<std::uint32_t> byName_;  // indices of members_, by name, the first of a name first
 };
 
 class ScanInput;
