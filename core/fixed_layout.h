@@ -37,6 +37,10 @@ class FixedLayout {
                                        std::size_t reversionStart);
 
   IoOutcome write(RecordSink& sink, std::span<const WriteItem> values) const;
+  // How many reals writeReals takes: every field of a layout of real fields only, else none.
+  std::size_t realFields() const { return realsOnly_ ? fields_.size() : 0; }
+  // One record of at most realFields() reals.
+  IoOutcome writeReals(RecordSink& sink, std::span<const float> values) const;
 
   // Whether one record holds every value of a read: more values run on into further records,
   // which the walk reads.

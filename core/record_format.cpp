@@ -67,6 +67,7 @@ std::optional<RecordFormat> RecordFormat::parse(std::string_view layout, std::st
           FixedLayout::Of(format.items_, static_cast<std::size_t>(format.reversionStart_))) {
     format.fixed_ = std::make_shared<const FixedLayout>(std::move(*fixed));
     format.fixedRead_ = format.fixed_;
+    format.realFields_ = format.fixed_->realFields();
   } else if (const std::optional<std::vector<Item>> flat = GroupsWrittenOut(format.items_)) {
     // Only reads that fit one record go by these columns: a read of more values goes back to
     // the last group, which the walk does.
@@ -88,6 +89,7 @@ RecordFormat RecordFormat::WalkOnly(std::string_view layout) {
   RecordFormat format(layout);
   format.fixed_.reset();
   format.fixedRead_.reset();
+  format.realFields_ = 0;
   format.readPath_ = ReadPath::walk;
   return format;
 }
@@ -96,6 +98,16 @@ IoOutcome RecordFormat::write(RecordSink& sink, std::span<const WriteItem> value
   if (fixed_) return fixed_->write(sink, values);
   RecordWriter writer(sink, values);
   return WalkLayout(items_, static_cast<std::size_t>(reversionStart_), writer);
+}
+
+IoOutcome RecordFormat::writeRealsAsItems(RecordSink& sink, std::span<const float> values) const {
+  const std::vector<WriteItem> items(values.begin(), values.end());
+  return write(sink, items);
+}
+
+IoOutcome WriteRealsInFixedColumns(const FixedLayout& layout, RecordSink& sink,
+                                   std::span<const float> values) {
+  return layout.writeReals(sink, values);
 }
 
 IoOutcome RecordFormat::read(RecordSource& source, std::span<const ReadItem> values) const {

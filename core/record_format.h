@@ -16,6 +16,9 @@
 namespace kavit {
 
 class FixedLayout;
+// One record of reals in a fixed layout of real fields (see FixedLayout::writeReals).
+IoOutcome WriteRealsInFixedColumns(const FixedLayout& layout, RecordSink& sink,
+                                   std::span<const float> values);
 
 // A fixed-column record layout such as "(2X, F7.3, ',', F10.3)" or "(8F8.0)", parsed once and
 // then used for any number of reads and writes. The items and their rules are those of
@@ -38,6 +41,17 @@ class RecordFormat {
   IoOutcome write(RecordSink& sink, std::initializer_list<WriteItem> values) const {
     return write(sink, std::span<const WriteItem>(values.begin(), values.size()));
   }
+  // One record of single-precision reals, as the points of a scan are written: the same
+  // record as write() makes of them, without an item for each value on the way.
+  IoOutcome writeReals(RecordSink& sink, std::span<const float> reals) const {
+    if (realFields_ != 0 && reals.size() <= realFields_) {
+      return WriteRealsInFixedColumns(*fixed_, sink, reals);
+    }
+    return writeRealsAsItems(sink, reals);
+  }
+  IoOutcome writeReals(RecordSink& sink, std::initializer_list<float> values) const {
+    return writeReals(sink, std::span<const float>(values.begin(), values.size()));
+  }
   IoOutcome read(RecordSource& source, std::span<const ReadItem> values) const;
   IoOutcome read(RecordSource& source, std::initializer_list<ReadItem> values) const {
     return read(source, std::span<const ReadItem>(values.begin(), values.size()));
@@ -57,10 +71,14 @@ class RecordFormat {
 
  private:
   RecordFormat() = default;
+  IoOutcome writeRealsAsItems(RecordSink& sink, std::span<const float> values) const;
   std::vector<Item> items_;
   int reversionStart_ = 0;  // where processing starts again when values remain
   // The same items in fixed columns, when they have them; shared by the copies of a layout.
   std::shared_ptr<const FixedLayout> fixed_;
+  // How many reals writeReals puts straight into fixed_'s columns: all its fields when they are
+  // all real fields, else none.
+  std::size_t realFields_ = 0;
   // The columns a read of one record takes, the groups written out: fixed_, or for a layout
   // with groups such as "(7(I8, 1X), I8)" the items of its groups repeated in place.
   std::shared_ptr<const FixedLayout> fixedRead_;

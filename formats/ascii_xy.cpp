@@ -256,8 +256,8 @@ bool WriteAll(Session& session) {
     const float intensity = pattern.intensities[k];
     const float sigma = answers.writeSigma ? SigmaToWrite(pattern.sigmas[k], intensity) : 0.0F;
     const auto writeWith = [&](const RecordFormat& line) {
-      return answers.writeSigma ? line.write(out, {twoTheta, intensity, sigma})
-                                : line.write(out, {twoTheta, intensity});
+      return answers.writeSigma ? line.writeReals(out, {twoTheta, intensity, sigma})
+                                : line.writeReals(out, {twoTheta, intensity});
     };
     // A record that does not fit is refused whole, before any of it is written.
     IoOutcome outcome = writeWith(layout);

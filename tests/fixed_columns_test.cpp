@@ -284,6 +284,84 @@ TEST(FixedColumns, RecordsInFixedColumnsAreThoseOfTheWalk) {
   }
 }
 
+// A sink that offers room for records in its own block, as a file's channel does, and takes a
+// record whole otherwise; the records in the order they came.
+class RoomSink final : public RecordSink {
+ public:
+  RoomSink() : block_(4096, '#') {
+    roomAt_ = block_.data();
+    roomEnd_ = block_.data() + block_.size();
+  }
+  IoOutcome putRecord(std::string_view record) override {
+    takeRoomRecords();
+    records_.emplace_back(record);
+    return IoOutcome::done;
+  }
+  bool refusesOverflow() const override { return refuse; }
+  std::vector<std::string> records() {
+    takeRoomRecords();
+    return records_;
+  }
+  bool refuse = false;
+
+ private:
+  // The records made in the room since the last look: each ends in CR LF.
+  void takeRoomRecords() {
+    std::string_view made(block_.data() + taken_,
+                          static_cast<std::size_t>(roomAt_ - block_.data()) - taken_);
+    taken_ += made.size();
+    while (!made.empty()) {
+      const std::size_t end = made.find("\r\n");
+      ASSERT_NE(end, std::string_view::npos) << "a record without its line end";
+      records_.emplace_back(made.substr(0, end));
+      made.remove_prefix(end + 2);
+    }
+  }
+  std::string block_;
+  std::size_t taken_ = 0;
+  std::vector<std::string> records_;
+};
+
+// Reals written as reals: the records that write() makes of the same values as items, whether
+// the sink gives room in its block or takes records whole; for layouts of real fields, of other
+// fields, with groups, and for more values than a record holds.
+TEST(FixedColumns, RealsWrittenAsRealsAreTheRecordsOfTheItems) {
+  struct Case {
+    std::string_view layout;
+    std::vector<float> values;
+  };
+  const std::vector<Case> cases{
+      {"(2X, F7.3, ',', F10.3)", {5.001F, 180.0F}},
+      {"(2X, F7.3, ',', F10.3)", {5.001F}},
+      {"(2X, F7.3, ',', F10.3)", {}},
+      {"(2X, F7.3, ',', F10.3)", {5.001F, 1.5e7F}},
+      {"(2X, F7.3, ',', F10.3, ',', F10.3)", {-0.0004F, 2.5F, 3.0625F}},
+      {"(8F8.0)", {1.0F, 22.5F, 333.0F}},
+      {"(8F8.0)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"(5(F8.0, F8.2))", {1.0F, 2.25F, 3.0F}},
+      {"(I7, F8.3)", {1.0F, 2.0F}},
+      {"('_WL1=', F8.5, 3X, 'end')", {1.540562F}},
+  };
+  for (const Case& c : cases) {
+    const RecordFormat layout(c.layout);
+    const std::vector<WriteItem> items(c.values.begin(), c.values.end());
+    for (const bool refuse : {false, true}) {
+      StringRecordSink asItems;
+      asItems.refuseOverflow = refuse;
+      const IoOutcome expected = layout.write(asItems, items);
+      StringRecordSink whole;
+      whole.refuseOverflow = refuse;
+      RoomSink room;
+      room.refuse = refuse;
+      const std::string trace = std::string(c.layout) + (refuse ? " refusing" : "");
+      EXPECT_EQ(layout.writeReals(whole, c.values), expected) << trace;
+      EXPECT_EQ(whole.records, asItems.records) << trace;
+      EXPECT_EQ(layout.writeReals(room, c.values), expected) << trace;
+      EXPECT_EQ(room.records(), asItems.records) << trace;
+    }
+  }
+}
+
 // Records read in fixed columns and by the walk: short lines, blanks among the digits, a comma
 // that ends a field early (which only the walk follows), a bad character, more values than a
 // record holds. A layout with groups reads a record in the columns of its groups written out,
