@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/channel.h"
@@ -24,17 +28,40 @@ struct Selection {
   FixedText<512> outputPath;
 };
 
+// A pattern record as a default PowderPattern holds it, in memory that the system hands over
+// zero-filled: its two arrays of 100 000 reals are 800 KB, which a constructor would write all
+// through for every scan read by the library, touching every page of it. The record is an
+// aggregate of numbers and texts, so the zeroed bytes are such a record; only its title,
+// blank by default, is written.
+struct FreePattern {
+  void operator()(PowderPattern* pattern) const { std::free(pattern); }
+};
+using PatternRecord = std::unique_ptr<PowderPattern, FreePattern>;
+inline PatternRecord NewPatternRecord() {
+  static_assert(std::is_aggregate_v<PowderPattern> &&
+                std::is_trivially_destructible_v<PowderPattern>);
+  void* memory = std::calloc(1, sizeof(PowderPattern));
+  if (memory == nullptr) throw std::bad_alloc();
+  PatternRecord pattern(static_cast<PowderPattern*>(memory));
+  pattern->title.clear();
+  return pattern;
+}
+
 // Everything one run of the program shares: the one pattern record, the files chosen and the
 // two open channels, the questions through which codecs ask the user, and the clock. Codecs and
 // dialogs receive it by reference; a test or a batch conversion makes its own, and two sessions
-// never meet. The pattern holds two arrays of 100000 reals: allocate a Session on the heap.
+// never meet.
 struct Session {
   Session(CodecQuestions& codecQuestions, const Clock& timeSource)
-      : questions(codecQuestions), clock(timeSource) {}
+      : patternRecord(NewPatternRecord()),
+        pattern(*patternRecord),
+        questions(codecQuestions),
+        clock(timeSource) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  PowderPattern pattern;
+  PatternRecord patternRecord;  // owns the pattern
+  PowderPattern& pattern;
   Selection selection;
   Channel inputChannel;
   Channel outputChannel;

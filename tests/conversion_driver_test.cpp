@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "formats/catalog/format_registry.h"
@@ -65,6 +66,15 @@ TEST(StatusMessage, AFileOfAnotherFormatNamesTheFormatChosenAndWhy) {
                 .view()
                 .size(),
             100U);
+}
+
+// A session's pattern comes zero-filled from the system rather than built field by field: it
+// must hold, byte for byte, what a pattern built by its constructor holds (the title blank).
+TEST(PatternRecord, AFreshRecordIsADefaultPattern) {
+  const PatternRecord fresh = NewPatternRecord();
+  const auto built = std::make_unique<PowderPattern>();
+  EXPECT_EQ(std::memcmp(fresh.get(), built.get(), sizeof(PowderPattern)), 0);
+  EXPECT_EQ(fresh->title.view(), std::string(60, ' '));
 }
 
 TEST(IntensityFloor, AddsOneThousandthToAllOnlyWhenSomeIntensityIsBelowIt) {
