@@ -1,7 +1,9 @@
 #include "core/conversion_driver.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 
 #include "core/record_format.h"
 #include "core/session.h"
@@ -78,11 +80,21 @@ void IntensityFloor(PowderPattern& pattern) {
   for (float& v : points) v += kFloor;
 }
 
+// Every sigma of the pattern 0 (none known), as a reading starts. Mostly they are already: a
+// session's record comes zero-filled, and most scans have none. Looked at first, in one pass
+// that the compiler makes vector instructions of, they are written only when some are not, so
+// that the pages of a fresh record are never written (reading them maps the system's zero page).
+void ClearSigmas(PowderPattern& pattern) {
+  std::uint32_t bits = 0;
+  for (const float sigma : pattern.sigmas) bits |= std::bit_cast<std::uint32_t>(sigma);
+  if (bits != 0) pattern.sigmas.fill(0.0F);
+}
+
 // A format without a reader or a writer is answered with "not available".
 ReadReport ReadInput(Session& session, const FormatInfo& format, RefusalExplainer explain) {
   PowderPattern& pattern = session.pattern;
   pattern.maxPoints = PowderPattern::kCapacity;
-  pattern.sigmas.fill(0.0F);
+  ClearSigmas(pattern);
   session.refusal.clear();
   session.readingNotes.clear();
   ReadReport report;
