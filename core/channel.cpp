@@ -419,7 +419,9 @@ IoOutcome Channel::append(std::string_view bytes, bool lineEnd) {
     out[bytes.size()] = '\r';
     out[bytes.size() + 1] = '\n';
   }
-  setOutputUsed(outputUsed() + size);
+  // The room offered, if any, is what is left of the block; none offered stays none.
+  roomAt_ += size;
+  roomEnd_ = std::max(roomEnd_, roomAt_);
   return IoOutcome::done;
 }
 
