@@ -74,22 +74,16 @@ std::optional<IoOutcome> FixedLayout::readRecord(RecordSource& source,
 
 IoOutcome FixedLayout::writeReals(RecordSink& sink, std::span<const float> values) const {
   std::array<char, kMaxColumns> local;
-  char* const room = sink.recordRoom(blankCopied_);
-  char* const record = room != nullptr ? room : local.data();
-  for (std::size_t c = 0; c < blankCopied_; c += kCopyBlock) {
-    std::memcpy(record + c, blank_.data() + c, kCopyBlock);
-  }
+  char* room = nullptr;
+  char* const record = startRecord(sink, local.data(), room);
   for (std::size_t k = 0; k < values.size(); ++k) {
     const Field& field = fields_[k];
     char* const at = record + field.column;
-    if (!field.writeReal(at, values[k], field.width, field.digits)) {
-      if (sink.refusesOverflow()) return IoOutcome::conversionError;
-      std::memset(at, '*', static_cast<std::size_t>(field.width));
+    if (!field.writeReal(at, values[k], field.width, field.digits) && !Overflow(field, at, sink)) {
+      return IoOutcome::conversionError;
     }
   }
-  const std::size_t length =
-      values.size() < fields_.size() ? fields_[values.size()].recordBefore : blankLength_;
-  return room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
+  return endRecord(sink, room, record, values.size());
 }
 
 }  // namespace kavit

@@ -72,9 +72,17 @@ class FixedLayout {
   // The i-th value of an item (0 for a single value) into a field's columns at `at`.
   static IoOutcome put(const Field& field, const WriteItem& v, std::size_t i, char* at,
                        const RecordSink& sink);
-  // One record's values from the cursor into a record made from blank_, and how long it is.
+  // One record's values from the cursor into a record made from blank_, and how many there were.
   IoOutcome fill(char* record, ValueCursor<WriteItem>& cursor, const RecordSink& sink,
-                 std::size_t& length) const;
+                 std::size_t& values) const;
+  // A record made from blank_: in the sink's room when it has one (`room` then points to it),
+  // else in `local`, kMaxColumns long.
+  char* startRecord(RecordSink& sink, char* local, char*& room) const;
+  // Passes on a record that holds its first `values` values: up to the next field, or whole.
+  IoOutcome endRecord(RecordSink& sink, char* room, const char* record, std::size_t values) const;
+  // A number that does not fit its field: asterisks for a reader (true), or a refusal from a
+  // data file (false).
+  static bool Overflow(const Field& field, char* at, const RecordSink& sink);
   // The values of one record into one run of targets, each field straight into its target.
   template <class Target>
   IoOutcome readRun(std::string_view record, std::span<Target> targets) const;
@@ -132,21 +140,17 @@ inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem>
   std::array<char, kMaxColumns> local;
   // The usual write of a point: single values, no more than the fields, one record.
   if (values.size() <= fields_.size()) {
-    // The blank record is copied in whole blocks, which may run past its end into the room.
-    char* const room = sink.recordRoom(blankCopied_);
-    char* const record = room != nullptr ? room : local.data();
-    for (std::size_t c = 0; c < blankCopied_; c += kCopyBlock) {
-      std::memcpy(record + c, blank_.data() + c, kCopyBlock);
-    }
+    char* room = nullptr;
+    char* const record = startRecord(sink, local.data(), room);
     std::size_t k = 0;
     // Reals into real fields, as the points of a scan are: straight to the field's writer.
     if (realsOnly_) {
       for (; k < values.size() && values[k].kind() == WriteItem::Kind::real; ++k) {
         const Field& field = fields_[k];
         char* const at = record + field.column;
-        if (!field.writeReal(at, values[k].real(), field.width, field.digits)) {
-          if (sink.refusesOverflow()) return IoOutcome::conversionError;
-          std::memset(at, '*', static_cast<std::size_t>(field.width));
+        if (!field.writeReal(at, values[k].real(), field.width, field.digits) &&
+            !Overflow(field, at, sink)) {
+          return IoOutcome::conversionError;
         }
       }
     }
@@ -158,40 +162,35 @@ inline IoOutcome FixedLayout::write(RecordSink& sink, std::span<const WriteItem>
       }
     }
     if (k == values.size()) {
-      const std::size_t length = k < fields_.size() ? fields_[k].recordBefore : blankLength_;
-      return room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
+      return endRecord(sink, room, record, k);
     }
     // A run of values: the record is made again below, value by value; nothing was passed on.
   }
   ValueCursor<WriteItem> cursor(values);
   for (;;) {
-    char* const room = sink.recordRoom(blankCopied_);
-    char* const record = room != nullptr ? room : local.data();
-    std::size_t length = 0;
-    if (const IoOutcome o = fill(record, cursor, sink, length); o != IoOutcome::done) return o;
-    const IoOutcome o =
-        room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
+    char* room = nullptr;
+    char* const record = startRecord(sink, local.data(), room);
+    std::size_t taken = 0;
+    if (const IoOutcome o = fill(record, cursor, sink, taken); o != IoOutcome::done) return o;
+    const IoOutcome o = endRecord(sink, room, record, taken);
     // Values that remain start the layout again on a new record.
     if (o != IoOutcome::done || cursor.exhausted()) return o;
   }
 }
 
 inline IoOutcome FixedLayout::fill(char* record, ValueCursor<WriteItem>& cursor,
-                                   const RecordSink& sink, std::size_t& length) const {
-  std::memcpy(record, blank_.data(), blankLength_);
+                                   const RecordSink& sink, std::size_t& values) const {
+  values = 0;
   for (const Field& field : fields_) {
-    if (cursor.exhausted()) {
-      length = field.recordBefore;
-      return IoOutcome::done;
-    }
+    if (cursor.exhausted()) return IoOutcome::done;
     const WriteItem& v = cursor.item();
     const std::size_t i = cursor.inRun();
     cursor.advance();
     if (const IoOutcome o = put(field, v, i, record + field.column, sink); o != IoOutcome::done) {
       return o;
     }
+    ++values;
   }
-  length = blankLength_;
   return IoOutcome::done;
 }
 
@@ -232,12 +231,29 @@ inline IoOutcome FixedLayout::put(const Field& field, const WriteItem& v, std::s
       PutText(at, v.text(), static_cast<std::size_t>(field.width));
       break;
   }
-  if (!fits) {
-    // A number that does not fit: asterisks for a reader, or a refusal from a data file.
-    if (sink.refusesOverflow()) return IoOutcome::conversionError;
-    std::memset(at, '*', static_cast<std::size_t>(field.width));
+  return fits || Overflow(field, at, sink) ? IoOutcome::done : IoOutcome::conversionError;
+}
+
+inline char* FixedLayout::startRecord(RecordSink& sink, char* local, char*& room) const {
+  room = sink.recordRoom(blankCopied_);
+  char* const record = room != nullptr ? room : local;
+  // In whole blocks, which may run past the record's end into the room or the local buffer.
+  for (std::size_t c = 0; c < blankCopied_; c += kCopyBlock) {
+    std::memcpy(record + c, blank_.data() + c, kCopyBlock);
   }
-  return IoOutcome::done;
+  return record;
+}
+
+inline IoOutcome FixedLayout::endRecord(RecordSink& sink, char* room, const char* record,
+                                        std::size_t values) const {
+  const std::size_t length = values < fields_.size() ? fields_[values].recordBefore : blankLength_;
+  return room != nullptr ? sink.putRecordInRoom(length) : sink.putRecord({record, length});
+}
+
+inline bool FixedLayout::Overflow(const Field& field, char* at, const RecordSink& sink) {
+  if (sink.refusesOverflow()) return false;
+  std::memset(at, '*', static_cast<std::size_t>(field.width));
+  return true;
 }
 
 // The usual whole-number field: blanks, then at most nine digits to its end, or blanks only (0).
