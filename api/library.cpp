@@ -46,19 +46,22 @@ struct Run {
   std::unique_ptr<Session> session;
 };
 
-// The pattern read, as a Scan: its points, and its sigmas where it has any.
-Scan ScanOf(const Session& session) {
+// The pattern read, as a Scan: its points, and its sigmas where it has any; or without them.
+enum class Points { kept, left };
+Scan ScanOf(const Session& session, Points points = Points::kept) {
   const PowderPattern& pattern = session.pattern;
   Scan scan;
   scan.title = std::string(pattern.title.trimmed());
   scan.twoThetaStart = pattern.twoThetaStart;
   scan.twoThetaStep = pattern.twoThetaStep;
   scan.twoThetaEnd = pattern.twoThetaEnd;
-  const auto held = static_cast<std::ptrdiff_t>(PointsHeld(pattern));
-  scan.intensities.assign(pattern.intensities.begin(), pattern.intensities.begin() + held);
-  const auto sigmas = std::span(pattern.sigmas).first(static_cast<std::size_t>(held));
-  if (std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s != 0.0F; })) {
-    scan.sigmas.assign(sigmas.begin(), sigmas.end());
+  if (points == Points::kept) {
+    const auto held = static_cast<std::ptrdiff_t>(PointsHeld(pattern));
+    scan.intensities.assign(pattern.intensities.begin(), pattern.intensities.begin() + held);
+    const auto sigmas = std::span(pattern.sigmas).first(static_cast<std::size_t>(held));
+    if (std::any_of(sigmas.begin(), sigmas.end(), [](float s) { return s != 0.0F; })) {
+      scan.sigmas.assign(sigmas.begin(), sigmas.end());
+    }
   }
   scan.alpha1 = pattern.wavelength1;
   scan.alpha2 = pattern.wavelength2;
@@ -349,7 +352,8 @@ ConvertResult ConvertFile(std::string_view input, std::string_view output,
   readRun = true;
   TakeReport(result.read, ReadInput(session, FormatAt(*from), ExplainRefusal));
   if (!result.read.ok()) return fail(result.read.status, result.read.message, true);
-  result.read.scan = ScanOf(session);
+  result.read.scan = ScanOf(session, options.keepPoints ? Points::kept : Points::left);
+  result.points = PointsHeld(pattern);
   result.written.notes = LossNotes(pattern, *to);
   IntensityFloor(pattern);
   const WriteReport written = WriteOutput(session, FormatAt(*to));

@@ -465,13 +465,13 @@ constexpr std::string_view kFromLabel = "From";
 constexpr std::string_view kToLabel = "To";
 
 // The dataset parameters in lines: each label, then what its boxes show.
-std::vector<std::string> ParametersLines(const Scan& scan) {
+std::vector<std::string> ParametersLines(const Scan& scan, std::size_t points) {
   const ParametersTexts texts =
       ParametersTextsOf(ScanNumbers{.title = scan.title,
                                     .twoThetaStart = scan.twoThetaStart,
                                     .twoThetaEnd = scan.twoThetaEnd,
                                     .twoThetaStep = scan.twoThetaStep,
-                                    .pointCount = static_cast<std::int32_t>(scan.size()),
+                                    .pointCount = static_cast<std::int32_t>(points),
                                     .wavelength1 = scan.alpha1,
                                     .wavelength2 = scan.alpha2,
                                     .intensityRatio = scan.ratio});
@@ -505,15 +505,15 @@ bool Convert(const Job& job, const Options& options, const Console& console) {
   const ConvertOptions convert{.from = IdOf(job.inputFormat),
                                .to = IdOf(job.outputFormat),
                                .read = options.read,
-                               .write = options.write};
+                               .write = options.write,
+                               .keepPoints = false};
   const std::string output = job.output == "-" ? std::string(kStandardOutput) : job.output;
   const ConvertResult result = ConvertFile(job.source, output, convert);
   std::vector<std::string> lines;
-  if (result.read.ok()) lines = ParametersLines(result.read.scan);
+  if (result.read.ok()) lines = ParametersLines(result.read.scan, result.points);
   if (result.ok()) {
-    std::ranges::copy(
-        SuccessLines(static_cast<std::int32_t>(result.read.scan.size()), job.source, output),
-        std::back_inserter(lines));
+    std::ranges::copy(SuccessLines(static_cast<std::int32_t>(result.points), job.source, output),
+                      std::back_inserter(lines));
   } else {
     std::string message = result.message;
     if (result.status == Status::cannotOpenInput) message += ": " + job.input;

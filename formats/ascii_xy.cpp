@@ -12,6 +12,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "core/text.h"
 #include "formats/support/listed_positions.h"
 #include "formats/support/sample_lines.h"
 #include "formats/support/scan_input.h"
@@ -73,14 +74,13 @@ std::string LineColumns(std::string_view record) {
 
 // The text of the first number of a line whose numbers are separated by blanks, tabs or commas.
 std::string_view FirstNumberText(std::string_view line) {
-  const std::size_t begin = std::min(line.find_first_not_of(" \t"), line.size());
-  const std::size_t end = std::min(line.find_first_of(" \t,", begin), line.size());
-  return line.substr(begin, end - begin);
+  const auto begin = std::find_if_not(line.begin(), line.end(), IsBlank);
+  const auto end = std::find_if(begin, line.end(), [](char c) { return IsBlank(c) || c == ','; });
+  return line.substr(static_cast<std::size_t>(begin - line.begin()),
+                     static_cast<std::size_t>(end - begin));
 }
 
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool IsBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsBlank); }
 
 // One point of a line of separated numbers: 2-theta, the intensity and, when read, the sigma.
 struct Point {
@@ -205,15 +205,14 @@ class XyReader {
     return true;
   }
 
-  // A line in the 15-column fields, taken as 60 columns.
-  std::optional<Point> columnPoint(std::string_view record, bool readSigma) {
-    columns_.assign(record.substr(0, kLineColumns));  // the same string every time: no allocation
-    columns_.resize(kLineColumns, ' ');
+  // A line in the 15-column fields, taken as 60 columns (those past its end read as blanks).
+  static std::optional<Point> columnPoint(std::string_view record, bool readSigma) {
+    const std::string_view columns = record.substr(0, kLineColumns);
     Point point;
     const IoOutcome converted =
         readSigma ? Layouts().pointAndSigmaRead.readText(
-                        columns_, {point.twoTheta, point.intensity, point.sigma})
-                  : Layouts().pointRead.readText(columns_, {point.twoTheta, point.intensity});
+                        columns, {point.twoTheta, point.intensity, point.sigma})
+                  : Layouts().pointRead.readText(columns, {point.twoTheta, point.intensity});
     if (converted != IoOutcome::done) return std::nullopt;
     return point;
   }
@@ -227,7 +226,6 @@ class XyReader {
   PowderPattern& pattern_;
   std::string firstLine_;
   bool firstLineHeld_ = false;
-  std::string columns_;
   std::vector<double> numbers_;
   std::vector<double> positions_;  // as the file prints them, to see that they are evenly stepped
 };

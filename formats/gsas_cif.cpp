@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/field_reader.h"
 #include "core/fixed_text.h"
 #include "core/record_format.h"
 #include "core/session.h"
@@ -29,8 +30,8 @@ constexpr std::string_view kNameValue = "(39X, F11.0)";
 // 23-32, its weight in columns 33-42.
 constexpr std::string_view kWavelengthRow = "(22X, F10.0)";
 constexpr std::string_view kWeightedWavelengthRow = "(22X, 2F10.0)";
-// The intensity of a row: the text before its standard uncertainty, at most ten characters.
-constexpr std::string_view kIntensity = "(F10.0)";
+// The intensity of a row: the text before its standard uncertainty, at most ten characters,
+// read as an F10.0 field.
 constexpr std::size_t kIntensityColumns = 10;
 
 // Without a weight column the second wavelength is taken at half the intensity of the first.
@@ -45,7 +46,6 @@ struct CifLayouts {
   RecordFormat nameValue{kNameValue};
   RecordFormat wavelengthRow{kWavelengthRow};
   RecordFormat weightedWavelengthRow{kWeightedWavelengthRow};
-  RecordFormat intensity{kIntensity};
 };
 
 const CifLayouts& Layouts() {
@@ -143,6 +143,15 @@ class CifReader {
     if (!input_.readLineOrEnd(record_)) return false;
     line_.assign(record_);
     return true;
+  }
+  // A row of the intensity loop: its intensity is read where it stands, in the line's first
+  // 60 columns, without the copy that data names are looked for in.
+  bool nextRow() {
+    if (lineKept_) {
+      lineKept_ = false;
+      return true;
+    }
+    return input_.readLine(record_);
   }
   void keepLine() { lineKept_ = true; }
   bool holds(std::string_view text) const {
@@ -499,7 +508,7 @@ class CifReader {
   bool readRows() {
     std::int32_t row = 0;
     do {
-      if (!nextLine()) return false;
+      if (!nextRow()) return false;
       if (TrimmedText(record_).empty()) continue;
       float intensity = 0.0F;
       if (!rowIntensity(intensity)) return fail();
@@ -521,11 +530,13 @@ class CifReader {
       intensity = *value;
       return true;
     }
-    const std::string_view text = line_.view();
+    const std::string_view text = record_.substr(0, kLineColumns);
     const std::size_t open = text.find('(');
     if (open != std::string_view::npos) {
-      return Layouts().intensity.readText(text.substr(0, std::min(open, kIntensityColumns)),
-                                          {intensity}) == IoOutcome::done;
+      // As a fixed field reads it, a comma ends the field early.
+      std::string_view field = text.substr(0, std::min(open, kIntensityColumns));
+      field = field.substr(0, field.find(','));
+      return ReadRealField(field, 0, ReadItem(intensity)) == IoOutcome::done;
     }
     const std::vector<std::string_view> words = WordsInLine(text);
     if (words.empty()) return true;

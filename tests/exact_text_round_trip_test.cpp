@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/conversion_losses.h"
@@ -63,6 +66,53 @@ TEST(ShortestText, EveryFloatReadsBackAsItself) {
     ASSERT_TRUE(back.has_value()) << text;
     ASSERT_EQ(Bits(*back), Bits(value)) << text;
   }
+}
+
+// Whole numbers below 2^24 take a way of their own; they must come out as the general
+// conversion writes them, written out or with an exponent, whichever is shorter.
+TEST(ShortestText, WholeNumbersAreWrittenAsTheGeneralConversionWritesThem) {
+  const auto general = [](float value) {
+    std::array<char, 32> digits{};
+    const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    return std::string(static_cast<const char*>(digits.data()), end);
+  };
+  const auto check = [&general](float value) {
+    std::string text = "x";  // appended to, never replaced
+    AppendShortest(text, value);
+    ASSERT_EQ(text, "x" + general(value)) << value;
+  };
+  const std::vector<std::pair<float, std::string>> shown{{0.0F, "0"},
+                                                         {7.0F, "7"},
+                                                         {10000.0F, "10000"},
+                                                         {100000.0F, "1e+05"},
+                                                         {-100000.0F, "-1e+05"},
+                                                         {120000.0F, "120000"},
+                                                         {1200000.0F, "1200000"},
+                                                         {12000000.0F, "1.2e+07"},
+                                                         {16777215.0F, "16777215"},
+                                                         {16777216.0F, "16777216"}};
+  for (const auto& [value, text] : shown) {
+    std::string written;
+    AppendShortest(written, value);
+    EXPECT_EQ(written, text);
+    check(value);
+  }
+  for (std::int32_t n = 0; n <= (1 << 20); ++n) {
+    check(static_cast<float>(n));
+    check(static_cast<float>(-n));
+  }
+  // Few significant digits and many zeros, where the form with an exponent can be shorter.
+  for (std::int32_t leading = 1; leading < 1000; ++leading) {
+    for (std::int64_t scaled = leading; scaled < (std::int64_t{1} << 24); scaled *= 10) {
+      check(static_cast<float>(scaled));
+      check(static_cast<float>(-scaled));
+    }
+  }
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<std::int32_t> whole(-(1 << 24) + 1, (1 << 24) - 1);
+  for (int k = 0; k < 200000; ++k) check(static_cast<float>(whole(random)));
+  // Fractions and larger numbers keep the general conversion.
+  for (const float value : {0.5F, -2.25F, 16777218.0F, 1e9F, -0.0F}) check(value);
 }
 
 TEST(ShortestText, PositionsAreTheDecimalSumsOfTheStartAndTheStep) {

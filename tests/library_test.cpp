@@ -309,6 +309,22 @@ TEST(Library, AConversionWritesWhatTheBatchConverterWrites) {
                                 input + "' '" + theirs + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(ours), ReadFile(theirs));
+    EXPECT_EQ(result.points, result.read.scan.size());
+    EXPECT_GT(result.points, 0U);
+
+    // Without the points handed back: the same file, the same parameters and count.
+    const std::string lean = dir.file(std::string("lean.") + to);
+    const ConvertResult without =
+        ConvertFile(input, lean, ConvertOptions{.to = to, .keepPoints = false});
+    ASSERT_TRUE(without.ok()) << without.message;
+    EXPECT_EQ(ReadFile(lean), ReadFile(theirs));
+    EXPECT_TRUE(without.read.scan.intensities.empty());
+    EXPECT_TRUE(without.read.scan.sigmas.empty());
+    EXPECT_EQ(without.points, result.points);
+    EXPECT_EQ(without.read.scan.title, result.read.scan.title);
+    EXPECT_EQ(without.read.scan.twoThetaStart, result.read.scan.twoThetaStart);
+    EXPECT_EQ(without.read.scan.twoThetaEnd, result.read.scan.twoThetaEnd);
+    EXPECT_EQ(without.read.scan.alpha1, result.read.scan.alpha1);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/powder_pattern.h"
+#include "core/text.h"
 #include "formats/support/scan_input.h"
 
 namespace kavit {
@@ -57,15 +58,17 @@ std::string DegreesText(double degrees) {
 }  // namespace
 
 std::int32_t DecimalsPrinted(std::string_view text) {
-  const std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return 0;
-  text = text.substr(begin, text.find_last_not_of(" \t") + 1 - begin);
-  const std::size_t exponentAt = text.find_first_of("eEdD");
+  text = TrimBlanks(text);
+  if (text.empty()) return 0;
+  const auto exponentLetter = std::find_if(text.begin(), text.end(), [](char c) {
+    return c == 'e' || c == 'E' || c == 'd' || c == 'D';
+  });
+  const auto exponentAt = static_cast<std::size_t>(exponentLetter - text.begin());
   const std::string_view mantissa = text.substr(0, exponentAt);
   const std::size_t point = mantissa.find('.');
   std::int32_t decimals =
       point == std::string_view::npos ? 0 : static_cast<std::int32_t>(mantissa.size() - point - 1);
-  if (exponentAt != std::string_view::npos) {
+  if (exponentAt != text.size()) {
     std::string_view exponentText = text.substr(exponentAt + 1);
     if (exponentText.starts_with('+')) exponentText.remove_prefix(1);
     std::int32_t exponent = 0;

@@ -64,22 +64,24 @@ bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
 }  // namespace
 
 std::optional<double> NumberIn(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::size_t last = text.find_last_not_of(" \t");
-  std::string token(text.substr(first, last - first + 1));
-  if (token.size() > 64) return std::nullopt;  // no number of a scan is written this long
-  for (char& c : token) {
+  constexpr std::size_t kLongest = 64;  // no number of a scan is written longer
+  const std::string_view number = TrimBlanks(text);
+  if (number.empty() || number.size() > kLongest) return std::nullopt;
+  std::array<char, kLongest> token{};
+  for (std::size_t i = 0; i < number.size(); ++i) {
+    char c = number[i];
     if (c == 'd' || c == 'D') c = 'E';
     if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
       return std::nullopt;  // no "inf", "nan" or hexadecimal forms
     }
+    token[i] = c;
   }
   const char* begin = token.data();
+  const char* const last = begin + number.size();
   if (*begin == '+') ++begin;  // from_chars takes no plus sign
   double value = 0;
-  const auto [end, error] = std::from_chars(begin, token.data() + token.size(), value);
-  if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+  const auto [end, error] = std::from_chars(begin, last, value);
+  if (error != std::errc() || end != last) return std::nullopt;
   return value;
 }
 

@@ -110,9 +110,43 @@ void AppendShortestDouble(std::string& text, double value) {
   text.append(digits.data(), end);
 }
 
+// A whole number of magnitude below 2^24, the counts of most scans, is written without the
+// general conversion: every whole number that small is a float of its own, so no shorter
+// decimal reads back as it, and its shortest decimal is its own digits. Like the general
+// conversion it is written out unless the form with an exponent ("1e+05", "1.2e+07") is
+// shorter. False, with nothing written, for any other value (and for -0, which keeps its sign).
+bool AppendShortestWhole(std::string& text, float value) {
+  constexpr float kWholeBelow = 16777216.0F;  // 2^24
+  if (!(std::fabs(value) < kWholeBelow) || value != std::trunc(value)) return false;
+  if (value == 0.0F && std::signbit(value)) return false;
+  const auto magnitude = static_cast<std::uint32_t>(std::fabs(value));
+  std::array<char, 8> digits{};
+  const char* const end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+  const auto count = static_cast<std::size_t>(end - digits.data());
+  std::size_t significant = count;
+  while (significant > 1 && digits[significant - 1] == '0') --significant;
+  // d[.ddd]e+0X: the exponent of a number below 2^24 has one digit, written with two.
+  const std::size_t withExponent = significant + (significant > 1 ? 1 : 0) + 4;
+  if (value < 0.0F) text.push_back('-');
+  if (withExponent >= count) {
+    text.append(digits.data(), count);
+    return true;
+  }
+  text.push_back(digits[0]);
+  if (significant > 1) {
+    text.push_back('.');
+    text.append(digits.data() + 1, significant - 1);
+  }
+  text.append("e+0");
+  text.push_back(static_cast<char>('0' + (count - 1)));
+  return true;
+}
+
 }  // namespace
 
 void AppendShortest(std::string& text, float value) {
+  if (AppendShortestWhole(text, value)) return;
   std::array<char, 32> digits{};
   char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
   text.append(digits.data(), end);

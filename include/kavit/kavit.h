@@ -144,6 +144,10 @@ struct ConvertOptions {
   std::string to{};    // output format id; empty: told by the output's extension
   ReadAnswers read{};
   WriteAnswers write{};
+  // Whether read.scan comes back with its points (intensities and sigmas). A caller that only
+  // reports what was read, as the batch converter does, leaves them out: their copy is up to
+  // 800 KB of fresh memory, which the system maps in page by page.
+  bool keepPoints = true;
 };
 
 struct ConvertResult {
@@ -152,6 +156,7 @@ struct ConvertResult {
   // The reading, its scan as read (before the intensity floor); a conversion that ended before
   // the reading ran has not read the file either, and says why here too.
   ReadResult read{};
+  std::size_t points = 0;  // the points read, also where read.scan comes without them
   // The writing; its status success only when the output is in place, else that of a failure of
   // the output: its format, opening it, it being the input, writing it.
   WriteResult written{};

@@ -166,9 +166,10 @@ void ConvertEntry(BatchEntry& entry, const BatchSettings& settings) {
   const ConvertOptions options{.from = IdOf(choice.chosen),
                                .to = IdOf(settings.outputFormat),
                                .read = settings.read,
-                               .write = settings.write};
+                               .write = settings.write,
+                               .keepPoints = false};
   const ConvertResult result = ConvertFile(entry.input, entry.output, options);
-  entry.points = result.read.ok() ? static_cast<std::int32_t>(result.read.scan.size()) : -1;
+  entry.points = result.read.ok() ? static_cast<std::int32_t>(result.points) : -1;
   entry.notes = result.notes();
   entry.state = result.ok() ? BatchEntry::State::converted : BatchEntry::State::failed;
   entry.outcome = result.ok() ? std::string("converted") : result.message;
