@@ -212,12 +212,16 @@ void PutRangeHeader(Block& block, const PowderPattern& pattern, const RawHeader&
   w.int32s(0, 64);                                        // 1792
 }
 
-// The counts of one data block; positions past the last point are 0.
+// The counts of one data block, each as four little-endian bytes; positions past the last
+// point are 0. (The whole block is counts: written in place, four bytes at a time.)
 void PutDataBlock(Block& block, std::span<const std::int32_t> counts, std::int32_t blockIndex) {
-  BlockWriter w(block);
   const auto first = static_cast<std::size_t>(blockIndex) * kInt32CountsPerBlock;
-  for (std::size_t k = first; k < first + kInt32CountsPerBlock; ++k) {
-    w.int32(k < counts.size() ? counts[k] : 0);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kInt32CountsPerBlock); ++i) {
+    const std::size_t k = first + i;
+    const auto bits = std::bit_cast<std::uint32_t>(k < counts.size() ? counts[k] : 0);
+    for (std::size_t b = 0; b < 4; ++b) {
+      block[4 * i + b] = static_cast<std::byte>((bits >> (8 * b)) & 0xFFU);
+    }
   }
 }
 
@@ -281,22 +285,22 @@ bool WriteAll(Session& session) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
-std::uint32_t LittleEndianAt(const Block& block, std::size_t offset, int bytes) {
+template <std::size_t Bytes>
+std::uint32_t LittleEndianAt(const Block& block, std::size_t offset) {
   std::uint32_t bits = 0;
-  for (int i = bytes - 1; i >= 0; --i) {
-    bits =
-        (bits << 8) | std::to_integer<std::uint32_t>(block[offset + static_cast<std::size_t>(i)]);
+  for (std::size_t i = Bytes; i-- > 0;) {
+    bits = (bits << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
   }
   return bits;
 }
 std::int16_t Int16At(const Block& block, std::size_t offset) {
-  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(LittleEndianAt(block, offset, 2)));
+  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(LittleEndianAt<2>(block, offset)));
 }
 std::int32_t Int32At(const Block& block, std::size_t offset) {
-  return std::bit_cast<std::int32_t>(LittleEndianAt(block, offset, 4));
+  return std::bit_cast<std::int32_t>(LittleEndianAt<4>(block, offset));
 }
 float Real32At(const Block& block, std::size_t offset) {
-  return std::bit_cast<float>(LittleEndianAt(block, offset, 4));
+  return std::bit_cast<float>(LittleEndianAt<4>(block, offset));
 }
 
 // Every version of this format begins "RAW_"; another maker's RAW files begin "RAW1.01",
@@ -382,10 +386,14 @@ class StoeRawReader {
     Block block;
     while (supplied < points) {
       if (!readBlock(block)) return false;
-      for (std::size_t i = 0; i < perBlock && supplied < points; ++i, ++supplied) {
-        const std::int32_t count = int16Counts ? Int16At(block, 2 * i) : Int32At(block, 4 * i);
-        pattern_.intensities[supplied] = static_cast<float>(count);
+      const std::size_t taken = std::min(perBlock, points - supplied);
+      float* const into = pattern_.intensities.data() + supplied;
+      if (int16Counts) {
+        for (std::size_t i = 0; i < taken; ++i) into[i] = Int16At(block, 2 * i);
+      } else {
+        for (std::size_t i = 0; i < taken; ++i) into[i] = static_cast<float>(Int32At(block, 4 * i));
       }
+      supplied += taken;
     }
     return true;
   }
