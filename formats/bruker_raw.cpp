@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -127,10 +128,12 @@ class FileBytes {
     return at <= size() && length <= size() - at;
   }
 
-  std::uint16_t u16(std::uint64_t at) const { return static_cast<std::uint16_t>(bits(at, 2)); }
-  std::uint32_t u32(std::uint64_t at) const { return static_cast<std::uint32_t>(bits(at, 4)); }
+  std::uint16_t u16(std::uint64_t at) const {
+    return static_cast<std::uint16_t>(bits<std::uint16_t>(at));
+  }
+  std::uint32_t u32(std::uint64_t at) const { return bits<std::uint32_t>(at); }
   float f32(std::uint64_t at) const { return std::bit_cast<float>(u32(at)); }
-  double f64(std::uint64_t at) const { return std::bit_cast<double>(bits(at, 8)); }
+  double f64(std::uint64_t at) const { return std::bit_cast<double>(bits<std::uint64_t>(at)); }
 
   // The bytes of a text field, cut at the end of the file.
   std::string_view field(std::uint64_t at, std::uint64_t width) const {
@@ -140,11 +143,19 @@ class FileBytes {
   }
 
  private:
-  std::uint64_t bits(std::uint64_t at, std::uint64_t count) const {
-    if (!holds(at, count)) return 0;
-    std::uint64_t value = 0;
-    for (std::uint64_t i = count; i-- > 0;) {
-      value = (value << 8) | static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at + i)]);
+  // The bytes of a number, little-endian as the file holds them: copied whole on a
+  // little-endian machine, else put together byte by byte.
+  template <class Bits>
+  Bits bits(std::uint64_t at) const {
+    if (!holds(at, sizeof(Bits))) return 0;
+    Bits value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&value, bytes_.data() + at, sizeof(Bits));
+    } else {
+      for (std::size_t i = sizeof(Bits); i-- > 0;) {
+        value = static_cast<Bits>(
+            (value << 8) | static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at + i)]));
+      }
     }
     return value;
   }

@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kWhiteSpace = " \t\r\n";
+constexpr bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The file is parsed where it lies in memory with its line ends as they are, so that the text
 // of every element keeps its offset in the file and a value that does not read is reported on
@@ -71,19 +72,21 @@ enum class ListRead {
 // set to it.
 ListRead WhiteSpacedNumbers(std::string_view text, std::size_t most, std::vector<double>& values,
                             std::string_view& bad) {
+  // (Each character tested in a plain loop: a search for any of a set looks each one up.)
   values.clear();
-  std::size_t at = text.find_first_not_of(kWhiteSpace);
-  while (at != std::string_view::npos) {
+  auto at = std::find_if_not(text.begin(), text.end(), IsWhiteSpace);
+  while (at != text.end()) {
     if (values.size() == most) return ListRead::tooLong;
-    const std::size_t end = std::min(text.find_first_of(kWhiteSpace, at), text.size());
-    const std::string_view word = text.substr(at, end - at);
+    const auto end = std::find_if(at, text.end(), IsWhiteSpace);
+    const std::string_view word = text.substr(static_cast<std::size_t>(at - text.begin()),
+                                              static_cast<std::size_t>(end - at));
     const std::optional<double> value = XmlNumber(word);
     if (!value) {
       bad = word;
       return ListRead::badWord;
     }
     values.push_back(*value);
-    at = text.find_first_not_of(kWhiteSpace, end);
+    at = std::find_if_not(end, text.end(), IsWhiteSpace);
   }
   return ListRead::whole;
 }
