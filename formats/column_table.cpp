@@ -51,27 +51,37 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
+std::vector<std::string> FoldedNames(std::span<const std::string> names) {
+  std::vector<std::string> folded;
+  folded.reserve(names.size());
+  for (const std::string& name : names) folded.push_back(Folded(name));
+  return folded;
+}
+
+// The column (from 1) of the first of the exact names found, else of the first beginning found;
+// 0 for none. The names are those of the table, folded.
 template <std::size_t kNames, std::size_t kStarts>
-std::int32_t ColumnNamed(std::span<const std::string> names,
+std::int32_t ColumnNamed(std::span<const std::string> folded,
                          const std::array<std::string_view, kNames>& exact,
                          const std::array<std::string_view, kStarts>& starts) {
   for (const std::string_view wanted : exact) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (Folded(names[i]) == wanted) return static_cast<std::int32_t>(i + 1);
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+      if (folded[i] == wanted) return static_cast<std::int32_t>(i + 1);
     }
   }
   for (const std::string_view start : starts) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (Folded(names[i]).starts_with(start)) return static_cast<std::int32_t>(i + 1);
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+      if (folded[i].starts_with(start)) return static_cast<std::int32_t>(i + 1);
     }
   }
   return 0;
 }
 
 TableColumns ColumnsNamed(std::span<const std::string> names) {
-  return {.twoTheta = ColumnNamed(names, kTwoThetaNames, kTwoThetaStarts),
-          .intensity = ColumnNamed(names, kIntensityNames, kIntensityStarts),
-          .sigma = ColumnNamed(names, kSigmaNames, kSigmaStarts)};
+  const std::vector<std::string> folded = FoldedNames(names);
+  return {.twoTheta = ColumnNamed(folded, kTwoThetaNames, kTwoThetaStarts),
+          .intensity = ColumnNamed(folded, kIntensityNames, kIntensityStarts),
+          .sigma = ColumnNamed(folded, kSigmaNames, kSigmaStarts)};
 }
 
 // The separator of a table, as its names line shows it: a semicolon, a comma or a tab where the
@@ -185,7 +195,7 @@ class TableReader {
     if (columns_.twoTheta == columns_.intensity) {
       return input_.refuse("2-THETA AND THE INTENSITY ARE ONE COLUMN");
     }
-    scanColumn_ = ColumnNamed(names_, kScanNames, std::array<std::string_view, 0>{});
+    scanColumn_ = ColumnNamed(FoldedNames(names_), kScanNames, std::array<std::string_view, 0>{});
     needed_ = static_cast<std::size_t>(
         std::max({columns_.twoTheta, columns_.intensity, columns_.sigma, scanColumn_}));
     return true;
