@@ -2,7 +2,7 @@
 # Reading a 100 000-point file from Python against reading it from C++ with the same library:
 # the two take turns, ROUNDS rounds of 20 readings each, and the medians of the rounds' medians
 # are compared. Then four files read on a pool of four Python threads at once against one after
-# the other, for each of the two formats.
+# the other, for each of the two formats, and the same from C++ (kavit_read_timing --threads).
 #
 #   bench/python_read.sh [ROUNDS]        (default 11)
 #
@@ -52,4 +52,9 @@ for format in uxd gsas; do
   read -r turns together < <("$python" bench/python_read.py --threads "$work"/copy?."$format")
   awk -v f="$format" -v t="$turns" -v s="$together" 'BEGIN {
     printf "four 100000-point %s files from Python: one after the other %.1f ms, on four threads %.1f ms (%.2fx the time)\n", f, t * 1e3, s * 1e3, s / t }'
+  # The same from C++ at once after: how far the machine lets two cores work side by side just
+  # now (on a shared virtual machine that moves from minute to minute).
+  read -r turns together _ < <(build-release/bin/kavit_read_timing --threads "$work/scan.$format" 41)
+  awk -v f="$format" -v t="$turns" -v s="$together" 'BEGIN {
+    printf "four 100000-point %s readings from C++:    one after the other %.1f ms, on four threads %.1f ms (%.2fx the time)\n", f, t * 1e3, s * 1e3, s / t }'
 done
