@@ -16,15 +16,6 @@ constexpr char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The text without its leading and trailing blanks (spaces and tabs).
-constexpr std::string_view TrimBlanks(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin != end && IsBlank(text[begin])) ++begin;
-  while (end != begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
 // The text without its trailing spaces.
 constexpr std::string_view DropTrailingBlanks(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');

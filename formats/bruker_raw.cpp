@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/session.h"
+#include "formats/support/little_endian.h"
 #include "formats/support/scan_input.h"
 #include "formats/support/zip_archive.h"
 
@@ -143,21 +143,9 @@ class FileBytes {
   }
 
  private:
-  // The bytes of a number, little-endian as the file holds them: copied whole on a
-  // little-endian machine, else put together byte by byte.
   template <class Bits>
   Bits bits(std::uint64_t at) const {
-    if (!holds(at, sizeof(Bits))) return 0;
-    Bits value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&value, bytes_.data() + at, sizeof(Bits));
-    } else {
-      for (std::size_t i = sizeof(Bits); i-- > 0;) {
-        value = static_cast<Bits>(
-            (value << 8) | static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at + i)]));
-      }
-    }
-    return value;
+    return holds(at, sizeof(Bits)) ? LittleEndianAt<Bits>(bytes_, static_cast<std::size_t>(at)) : 0;
   }
 
   std::string_view bytes_;

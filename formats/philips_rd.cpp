@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/session.h"
+#include "formats/support/little_endian.h"
 #include "formats/support/scan_input.h"
 #include "formats/support/shortest_text.h"
 #include "formats/support/zip_archive.h"
@@ -30,16 +31,11 @@ constexpr std::size_t kStep = 214, kStart = 222, kEnd = 230;
 constexpr float kUsualRatio = 0.5F;
 
 double DoubleAt(std::string_view bytes, std::size_t at) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  }
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>(LittleEndianAt<std::uint64_t>(bytes, at));
 }
 
 std::uint32_t WordAt(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  return LittleEndianAt<std::uint16_t>(bytes, at);
 }
 
 // A name field: up to its first NUL, without the blanks around it, printable characters only.

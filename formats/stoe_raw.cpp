@@ -13,6 +13,7 @@
 
 #include "core/record_format.h"
 #include "core/session.h"
+#include "formats/support/little_endian.h"
 #include "formats/support/scan_input.h"
 
 namespace kavit {
@@ -85,9 +86,9 @@ class BlockWriter {
  public:
   explicit BlockWriter(Block& block) : block_(block) { block_.fill(std::byte{0}); }
 
-  void int16(std::int16_t value) { put(std::bit_cast<std::uint16_t>(value), 2); }
-  void int32(std::int32_t value) { put(std::bit_cast<std::uint32_t>(value), 4); }
-  void real32(float value) { put(std::bit_cast<std::uint32_t>(value), 4); }
+  void int16(std::int16_t value) { put(std::bit_cast<std::uint16_t>(value)); }
+  void int32(std::int32_t value) { put(std::bit_cast<std::uint32_t>(value)); }
+  void real32(float value) { put(std::bit_cast<std::uint32_t>(value)); }
   void int16s(std::int16_t value, int count) {
     for (int i = 0; i < count; ++i) int16(value);
   }
@@ -105,8 +106,18 @@ class BlockWriter {
   }
 
  private:
-  void put(std::uint32_t bits, int bytes) {
-    for (int i = 0; i < bytes; ++i) byte(static_cast<std::byte>((bits >> (8 * i)) & 0xFFU));
+  // A number's bytes, least significant first; a field that does not fit is cut at the end of
+  // the block.
+  template <class Bits>
+  void put(Bits bits) {
+    if (block_.size() - at_ >= sizeof(Bits)) {
+      PutLittleEndian(block_.data(), at_, bits);
+      at_ += sizeof(Bits);
+      return;
+    }
+    for (std::size_t i = 0; i < sizeof(Bits); ++i) {
+      byte(static_cast<std::byte>((bits >> (8 * i)) & 0xFFU));
+    }
   }
   void byte(std::byte b) {
     if (at_ < block_.size()) block_[at_++] = b;
@@ -212,16 +223,14 @@ void PutRangeHeader(Block& block, const PowderPattern& pattern, const RawHeader&
   w.int32s(0, 64);                                        // 1792
 }
 
-// The counts of one data block, each as four little-endian bytes; positions past the last
-// point are 0. (The whole block is counts: written in place, four bytes at a time.)
+// The counts of one data block; positions past the last point are 0. (Every byte of the block
+// is a count, so they are put in place without a writer.)
 void PutDataBlock(Block& block, std::span<const std::int32_t> counts, std::int32_t blockIndex) {
   const auto first = static_cast<std::size_t>(blockIndex) * kInt32CountsPerBlock;
   for (std::size_t i = 0; i < static_cast<std::size_t>(kInt32CountsPerBlock); ++i) {
     const std::size_t k = first + i;
-    const auto bits = std::bit_cast<std::uint32_t>(k < counts.size() ? counts[k] : 0);
-    for (std::size_t b = 0; b < 4; ++b) {
-      block[4 * i + b] = static_cast<std::byte>((bits >> (8 * b)) & 0xFFU);
-    }
+    PutLittleEndian(block.data(), 4 * i,
+                    std::bit_cast<std::uint32_t>(k < counts.size() ? counts[k] : 0));
   }
 }
 
@@ -285,22 +294,14 @@ bool WriteAll(Session& session) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
-template <std::size_t Bytes>
-std::uint32_t LittleEndianAt(const Block& block, std::size_t offset) {
-  std::uint32_t bits = 0;
-  for (std::size_t i = Bytes; i-- > 0;) {
-    bits = (bits << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
-  }
-  return bits;
-}
 std::int16_t Int16At(const Block& block, std::size_t offset) {
-  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(LittleEndianAt<2>(block, offset)));
+  return std::bit_cast<std::int16_t>(LittleEndianAt<std::uint16_t>(block.data(), offset));
 }
 std::int32_t Int32At(const Block& block, std::size_t offset) {
-  return std::bit_cast<std::int32_t>(LittleEndianAt<4>(block, offset));
+  return std::bit_cast<std::int32_t>(LittleEndianAt<std::uint32_t>(block.data(), offset));
 }
 float Real32At(const Block& block, std::size_t offset) {
-  return std::bit_cast<float>(LittleEndianAt<4>(block, offset));
+  return std::bit_cast<float>(LittleEndianAt<std::uint32_t>(block.data(), offset));
 }
 
 // Every version of this format begins "RAW_"; another maker's RAW files begin "RAW1.01",

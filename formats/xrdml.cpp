@@ -23,7 +23,7 @@ namespace kavit {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kWhiteSpace = " \t\r\n";
+// XML's white space.
 constexpr bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The file is parsed where it lies in memory with its line ends as they are, so that the text
@@ -158,9 +158,9 @@ class XrdmlReader {
   bool parse() {
     std::string_view text = file_;
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return input_.fail(ConversionStatus::unexpectedEnd);
-    if (text[first] != '<') return input_.refuse("NOT AN XML FILE");
+    const auto first = std::find_if_not(text.begin(), text.end(), IsWhiteSpace);
+    if (first == text.end()) return input_.fail(ConversionStatus::unexpectedEnd);
+    if (*first != '<') return input_.refuse("NOT AN XML FILE");
     if (!XmlWithinBounds(text)) return input_.tooLarge();
     parsed_ = file_;
     const pugi::xml_parse_result result =
@@ -453,8 +453,8 @@ ConversionStatus ReadXrdml(Session& session) {
 Likeness DetectXrdml(const FileSample& sample) {
   std::string_view text = sample.bytes;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  const std::size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos || text[first] != '<') return Likeness::none;
+  const auto first = std::find_if_not(text.begin(), text.end(), IsWhiteSpace);
+  if (first == text.end() || *first != '<') return Likeness::none;
   for (const std::string_view signature :
        {"<xrdMeasurement", ":xrdMeasurement", "www.xrdml.com/XRDMeasurement"}) {
     if (text.find(signature) != std::string_view::npos) return Likeness::certain;

@@ -82,6 +82,15 @@ inline std::string WithStatedSize(std::string bytes, const std::string& name, st
   return bytes;
 }
 
+// The 64-bit end record, at `recordAt`, stating the members and the directory, then its locator.
+inline std::string Zip64EndAndLocator(std::uint64_t recordAt, std::uint64_t members,
+                                      std::uint64_t directorySize, std::uint64_t directoryAt) {
+  return "PK\6\6" + LittleEndian(44, 8) + LittleEndian(45, 2) + LittleEndian(45, 2) +
+         LittleEndian(0, 4) + LittleEndian(0, 4) + LittleEndian(members, 8) +
+         LittleEndian(members, 8) + LittleEndian(directorySize, 8) + LittleEndian(directoryAt, 8) +
+         "PK\6\7" + LittleEndian(0, 4) + LittleEndian(recordAt, 8) + LittleEndian(1, 4);
+}
+
 // An archive of ZipOf (without a comment) ended as a 64-bit archive is: a 64-bit end record that
 // states `members`, its locator, and an end record whose fields say to look there. Empty when the
 // archive does not end as ZipOf ends one.
@@ -101,11 +110,7 @@ inline std::string With64BitEnd(const std::string& bytes, std::uint64_t members)
   const std::uint64_t directoryAt = number(16, 4);
   std::string zipped = bytes.substr(0, bytes.size() - kEndSize);
   const std::uint64_t recordAt = zipped.size();
-  zipped += "PK\6\6" + LittleEndian(44, 8) + LittleEndian(45, 2) + LittleEndian(45, 2) +
-            LittleEndian(0, 4) + LittleEndian(0, 4) + LittleEndian(members, 8) +
-            LittleEndian(members, 8) + LittleEndian(directorySize, 8) +
-            LittleEndian(directoryAt, 8);
-  zipped += "PK\6\7" + LittleEndian(0, 4) + LittleEndian(recordAt, 8) + LittleEndian(1, 4);
+  zipped += Zip64EndAndLocator(recordAt, members, directorySize, directoryAt);
   zipped += "PK\5\6" + LittleEndian(0, 2) + LittleEndian(0, 2) + LittleEndian(0xFFFF, 2) +
             LittleEndian(0xFFFF, 2) + LittleEndian(0xFFFFFFFF, 4) + LittleEndian(0xFFFFFFFF, 4) +
             LittleEndian(0, 2);
@@ -210,11 +215,7 @@ inline std::string HandZipOf(const std::vector<HandMember>& members, bool zip64E
   std::uint64_t directoryOffset = directoryAt;
   if (zip64End) {
     const std::uint64_t recordAt = zipped.size();
-    zipped += "PK\6\6" + LittleEndian(44, 8) + LittleEndian(45, 2) + LittleEndian(45, 2) +
-              LittleEndian(0, 4) + LittleEndian(0, 4) + LittleEndian(count, 8) +
-              LittleEndian(count, 8) + LittleEndian(directorySize, 8) +
-              LittleEndian(directoryOffset, 8);
-    zipped += "PK\6\7" + LittleEndian(0, 4) + LittleEndian(recordAt, 8) + LittleEndian(1, 4);
+    zipped += Zip64EndAndLocator(recordAt, count, directorySize, directoryOffset);
     count = 0xFFFF;
     directorySize = 0xFFFFFFFF;
     directoryOffset = 0xFFFFFFFF;

@@ -10,6 +10,7 @@
 
 #include "core/powder_pattern.h"
 #include "core/text.h"
+#include "formats/support/sample_lines.h"
 #include "formats/support/scan_input.h"
 
 namespace kavit {
@@ -58,7 +59,7 @@ std::string DegreesText(double degrees) {
 }  // namespace
 
 std::int32_t DecimalsPrinted(std::string_view text) {
-  text = TrimBlanks(text);
+  text = TrimmedText(text);
   if (text.empty()) return 0;
   const auto exponentLetter = std::find_if(text.begin(), text.end(), [](char c) {
     return c == 'e' || c == 'E' || c == 'd' || c == 'D';

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "formats/support/listed_positions.h"
+#include "formats/support/sample_lines.h"
 
 namespace kavit {
 
@@ -65,7 +66,7 @@ bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
 
 std::optional<double> NumberIn(std::string_view text) {
   constexpr std::size_t kLongest = 64;  // no number of a scan is written longer
-  const std::string_view number = TrimBlanks(text);
+  const std::string_view number = TrimmedText(text);
   if (number.empty() || number.size() > kLongest) return std::nullopt;
   std::array<char, kLongest> token{};
   for (std::size_t i = 0; i < number.size(); ++i) {

@@ -9,20 +9,12 @@
 #include <memory>
 
 #include "core/conversion_status.h"
+#include "formats/support/little_endian.h"
 #include "formats/support/scan_input.h"
 
 namespace kavit {
 
 namespace {
-
-// The little-endian number of `size` bytes at `at`; the bytes must hold it.
-std::uint64_t LittleEndianAt(std::string_view bytes, std::size_t at, std::size_t size) {
-  std::uint64_t value = 0;
-  for (std::size_t i = size; i-- > 0;) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
 
 // The records at the end of an archive: the end of its directory, which a comment of up to
 // 65 535 bytes may follow, and, for the 64-bit extension, a locator just before it that gives
@@ -74,8 +66,8 @@ bool Read64BitValues(std::string_view extra, std::uint64_t& size, std::uint64_t&
   // A field is an id and a length of 2 bytes each, then its data; fewer than 4 bytes left over
   // are padding (some tools align the data so).
   while (extra.size() >= 4) {
-    const std::uint64_t id = LittleEndianAt(extra, 0, 2);
-    const auto length = static_cast<std::size_t>(LittleEndianAt(extra, 2, 2));
+    const std::uint64_t id = LittleEndianAt<std::uint16_t>(extra, 0);
+    const auto length = static_cast<std::size_t>(LittleEndianAt<std::uint16_t>(extra, 2));
     if (length > extra.size() - 4) return false;
     std::string_view data = extra.substr(4, length);
     extra.remove_prefix(4 + length);
@@ -84,7 +76,7 @@ bool Read64BitValues(std::string_view extra, std::uint64_t& size, std::uint64_t&
     for (std::uint64_t* value : {&size, &packedSize, &localHeaderAt}) {
       if (*value != kIn64BitField) continue;
       if (data.size() < 8) return false;
-      *value = LittleEndianAt(data, 0, 8);
+      *value = LittleEndianAt<std::uint64_t>(data, 0);
       data.remove_prefix(8);
     }
   }
@@ -154,7 +146,7 @@ ZipArchive::ZipArchive(std::string_view bytes) : bytes_(bytes) {
   for (std::size_t at = bytes.rfind(kEndRecord, lastStart);
        at != std::string_view::npos && at >= firstStart;
        at = at == 0 ? std::string_view::npos : bytes.rfind(kEndRecord, at - 1)) {
-    const std::uint64_t comment = LittleEndianAt(bytes, at + kEndRecordCommentAt, 2);
+    const std::uint64_t comment = LittleEndianAt<std::uint16_t>(bytes, at + kEndRecordCommentAt);
     const std::size_t after = bytes.size() - at - kEndRecordSize;
     if (comment == after) {
       chosen = at;
@@ -172,31 +164,32 @@ ZipArchive::ZipArchive(std::string_view bytes) : bytes_(bytes) {
 bool ZipArchive::readDirectory(std::size_t endAt) {
   const std::string_view bytes = bytes_;
   // One archive in one file: no archive split over disks.
-  std::uint64_t disk = LittleEndianAt(bytes, endAt + 4, 2);
-  std::uint64_t directoryDisk = LittleEndianAt(bytes, endAt + 6, 2);
-  std::uint64_t countOnDisk = LittleEndianAt(bytes, endAt + 8, 2);
-  std::uint64_t count = LittleEndianAt(bytes, endAt + kEndRecordCountAt, 2);
-  std::uint64_t directorySize = LittleEndianAt(bytes, endAt + 12, 4);
-  std::uint64_t directoryAt = LittleEndianAt(bytes, endAt + 16, 4);
+  std::uint64_t disk = LittleEndianAt<std::uint16_t>(bytes, endAt + 4);
+  std::uint64_t directoryDisk = LittleEndianAt<std::uint16_t>(bytes, endAt + 6);
+  std::uint64_t countOnDisk = LittleEndianAt<std::uint16_t>(bytes, endAt + 8);
+  std::uint64_t count = LittleEndianAt<std::uint16_t>(bytes, endAt + kEndRecordCountAt);
+  std::uint64_t directorySize = LittleEndianAt<std::uint32_t>(bytes, endAt + 12);
+  std::uint64_t directoryAt = LittleEndianAt<std::uint32_t>(bytes, endAt + 16);
   // Where the directory must end: before the end records.
   std::uint64_t directoryEnd = endAt;
   if (endAt >= kEnd64LocatorSize &&
       bytes.substr(endAt - kEnd64LocatorSize, kEnd64Locator.size()) == kEnd64Locator) {
     const std::size_t locator = endAt - kEnd64LocatorSize;
-    const std::uint64_t recordDisk = LittleEndianAt(bytes, locator + 4, 4);
-    const std::uint64_t disks = LittleEndianAt(bytes, locator + 16, 4);
-    const std::uint64_t record = LittleEndianAt(bytes, locator + kEnd64LocatorOffsetAt, 8);
+    const std::uint64_t recordDisk = LittleEndianAt<std::uint32_t>(bytes, locator + 4);
+    const std::uint64_t disks = LittleEndianAt<std::uint32_t>(bytes, locator + 16);
+    const std::uint64_t record =
+        LittleEndianAt<std::uint64_t>(bytes, locator + kEnd64LocatorOffsetAt);
     if (recordDisk != 0 || disks > 1 || record > locator || locator - record < kEnd64RecordSize ||
         bytes.substr(static_cast<std::size_t>(record), kEnd64Record.size()) != kEnd64Record) {
       return false;
     }
     const auto at = static_cast<std::size_t>(record);
-    disk = LittleEndianAt(bytes, at + 16, 4);
-    directoryDisk = LittleEndianAt(bytes, at + 20, 4);
-    countOnDisk = LittleEndianAt(bytes, at + 24, 8);
-    count = LittleEndianAt(bytes, at + kEnd64RecordCountAt, 8);
-    directorySize = LittleEndianAt(bytes, at + 40, 8);
-    directoryAt = LittleEndianAt(bytes, at + 48, 8);
+    disk = LittleEndianAt<std::uint32_t>(bytes, at + 16);
+    directoryDisk = LittleEndianAt<std::uint32_t>(bytes, at + 20);
+    countOnDisk = LittleEndianAt<std::uint64_t>(bytes, at + 24);
+    count = LittleEndianAt<std::uint64_t>(bytes, at + kEnd64RecordCountAt);
+    directorySize = LittleEndianAt<std::uint64_t>(bytes, at + 40);
+    directoryAt = LittleEndianAt<std::uint64_t>(bytes, at + 48);
     directoryEnd = record;
   }
   if (disk != 0 || directoryDisk != 0 || countOnDisk != count) return false;
@@ -215,19 +208,19 @@ bool ZipArchive::readDirectory(std::size_t endAt) {
         directory.substr(0, kDirectoryEntry.size()) != kDirectoryEntry) {
       return false;
     }
-    const auto nameSize = static_cast<std::size_t>(LittleEndianAt(directory, 28, 2));
-    const auto extraSize = static_cast<std::size_t>(LittleEndianAt(directory, 30, 2));
-    const auto commentSize = static_cast<std::size_t>(LittleEndianAt(directory, 32, 2));
+    const auto nameSize = static_cast<std::size_t>(LittleEndianAt<std::uint16_t>(directory, 28));
+    const auto extraSize = static_cast<std::size_t>(LittleEndianAt<std::uint16_t>(directory, 30));
+    const auto commentSize = static_cast<std::size_t>(LittleEndianAt<std::uint16_t>(directory, 32));
     const std::size_t entrySize = kDirectoryEntrySize + nameSize + extraSize + commentSize;
     if (entrySize > directory.size()) return false;
     Member member;
     member.name = directory.substr(kDirectoryEntrySize, nameSize);
-    member.flags = static_cast<std::uint16_t>(LittleEndianAt(directory, 8, 2));
-    member.method = static_cast<std::uint16_t>(LittleEndianAt(directory, 10, 2));
-    member.crc = static_cast<std::uint32_t>(LittleEndianAt(directory, 16, 4));
-    member.packedSize = LittleEndianAt(directory, 20, 4);
-    member.size = LittleEndianAt(directory, 24, 4);
-    member.localHeaderAt = LittleEndianAt(directory, 42, 4);
+    member.flags = static_cast<std::uint16_t>(LittleEndianAt<std::uint16_t>(directory, 8));
+    member.method = static_cast<std::uint16_t>(LittleEndianAt<std::uint16_t>(directory, 10));
+    member.crc = static_cast<std::uint32_t>(LittleEndianAt<std::uint32_t>(directory, 16));
+    member.packedSize = LittleEndianAt<std::uint32_t>(directory, 20);
+    member.size = LittleEndianAt<std::uint32_t>(directory, 24);
+    member.localHeaderAt = LittleEndianAt<std::uint32_t>(directory, 42);
     if (!Read64BitValues(directory.substr(kDirectoryEntrySize + nameSize, extraSize), member.size,
                          member.packedSize, member.localHeaderAt)) {
       return false;
@@ -281,8 +274,8 @@ ZipArchive::Taken ZipArchive::take(std::string_view name, std::string& content,
   }
   const auto header = static_cast<std::size_t>(headerAt);
   const std::uint64_t dataAt = headerAt + kLocalHeaderSize +
-                               LittleEndianAt(bytes_, header + 26, 2) +
-                               LittleEndianAt(bytes_, header + 28, 2);
+                               LittleEndianAt<std::uint16_t>(bytes_, header + 26) +
+                               LittleEndianAt<std::uint16_t>(bytes_, header + 28);
   if (!Fits(bytes_, dataAt, member->packedSize)) return Taken::damaged;
   const std::string_view packed =
       bytes_.substr(static_cast<std::size_t>(dataAt), static_cast<std::size_t>(member->packedSize));
@@ -315,16 +308,18 @@ std::optional<std::uint64_t> StatedMemberCount(std::string_view bytes) {
   const std::size_t firstStart = lastStart - std::min(lastStart, kMostCommentSize);
   const std::size_t end = bytes.rfind(kEndRecord, lastStart);
   if (end == std::string_view::npos || end < firstStart) return std::nullopt;
-  const std::uint64_t count = LittleEndianAt(bytes, end + kEndRecordCountAt, 2);
+  const std::uint64_t count = LittleEndianAt<std::uint16_t>(bytes, end + kEndRecordCountAt);
   if (count != kCountIn64BitRecord || end < kEnd64LocatorSize) return count;
   const std::size_t locator = end - kEnd64LocatorSize;
   if (bytes.substr(locator, kEnd64Locator.size()) != kEnd64Locator) return count;
-  const std::uint64_t record = LittleEndianAt(bytes, locator + kEnd64LocatorOffsetAt, 8);
+  const std::uint64_t record =
+      LittleEndianAt<std::uint64_t>(bytes, locator + kEnd64LocatorOffsetAt);
   if (record > locator || locator - record < kEnd64RecordCountAt + 8 ||
       bytes.substr(static_cast<std::size_t>(record), kEnd64Record.size()) != kEnd64Record) {
     return count;
   }
-  return LittleEndianAt(bytes, static_cast<std::size_t>(record) + kEnd64RecordCountAt, 8);
+  return LittleEndianAt<std::uint64_t>(bytes,
+                                       static_cast<std::size_t>(record) + kEnd64RecordCountAt);
 }
 
 namespace {
